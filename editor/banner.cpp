@@ -19,4 +19,16 @@ QLabel* MakeBanner(const QString& text, QWidget* parent)
     return banner;
 }
 
+QToolButton* MakeToolButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon,
+                            const QString& hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setToolTip(hint);
+    return b;
+}
+
 } // namespace editor

@@ -1,10 +1,17 @@
 #pragma once
-// The banner along the top of every editor page: what the page is for.
+// The furniture every editor page shares: the banner along the top that
+// says what the page is for, and the tool buttons with icon and text.
 
 #include <QLabel>
+#include <QStyle>
+#include <QToolButton>
 
 namespace editor {
 
 QLabel* MakeBanner(const QString& text, QWidget* parent);
+
+// A tool button with its icon beside the text and the hint as tool tip.
+QToolButton* MakeToolButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon,
+                            const QString& hint);
 
 } // namespace editor

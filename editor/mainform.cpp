@@ -1,6 +1,7 @@
 #include "editor/mainform.h"
 
 #include "editor/aboutbox.h"
+#include "editor/banner.h"
 #include "editor/addpicturespage.h"
 #include "editor/pageshell.h"
 #include "editor/reviewpage.h"
@@ -42,13 +43,8 @@ const QString kLoseWarning = QStringLiteral("Hiermit gehen alle nicht gespeicher
 QToolButton* barButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon,
                        const QString& hint)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QToolButton* b = MakeToolButton(parent, name, text, icon, hint);
     b->setAutoRaise(true);
-    b->setToolTip(hint);
     return b;
 }
 

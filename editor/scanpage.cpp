@@ -14,12 +14,7 @@ namespace {
 QToolButton* scanButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon,
                         const QString& hint)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setToolTip(hint);
+    QToolButton* b = MakeToolButton(parent, name, text, icon, hint);
     b->setMinimumWidth(140);
     return b;
 }
