@@ -21,6 +21,11 @@ public:
     virtual int ReviewIndex() const = 0;
     virtual void SetReviewIndex(int index) = 0;
 
+    // Set while the lists of slides are rebuilt and while a page loads its
+    // controls from a slide: the controls' handlers then write nothing.
+    virtual bool UpdateGuard() const = 0;
+    virtual void SetUpdateGuard(bool set) = 0;
+
     // Rebuilds every list of slides after their number or order changed.
     virtual void UpdateListBox() = 0;
     // Adds one picture file as a slide; an empty path adds the scanned

@@ -6,7 +6,9 @@
 #include "editor/pageshell.h"
 #include "editor/reviewpage.h"
 #include "editor/scanpage.h"
+#include "editor/previewpane.h"
 #include "editor/settingspage.h"
+#include "editor/slideshowpage.h"
 #include "editor/startupforms.h"
 #include "platform/filedialog.h"
 #include "platform/messages.h"
@@ -119,15 +121,16 @@ void TMainForm::buildWindow()
 
     m_slideTabs = new QTabWidget(m_mainTabs);
     m_slideTabs->setObjectName(QStringLiteral("DiasPages"));
-    m_settingsPage = new SettingsPage(m_slideTabs);
+    m_settingsPage = new SettingsPage(*this, m_slideTabs);
     connect(m_settingsPage, &SettingsPage::AddFilesBtnClicked, this, &TMainForm::AddFilesBtnClick);
+    connect(m_settingsPage, &SettingsPage::PlayBtnClicked, this, &TMainForm::GoBtn1Click);
     m_slideTabs->addTab(m_settingsPage, QStringLiteral("Bild Einstellungen"));
 
     m_showTabs = new QTabWidget(m_mainTabs);
     m_showTabs->setObjectName(QStringLiteral("ShowPages"));
-    m_showTabs->addTab(new PageShell("SlideShowPage", QStringLiteral("SlideShow - Letzte Einstellungen treffen und SlideShow starten"),
-                                     m_showTabs),
-                       QStringLiteral("SlideShow"));
+    m_slideShowPage = new SlideShowPage(m_show.Settings, m_showTabs);
+    connect(m_slideShowPage, &SlideShowPage::GoBtn1Clicked, this, &TMainForm::GoBtn1Click);
+    m_showTabs->addTab(m_slideShowPage, QStringLiteral("SlideShow"));
     m_showTabs->addTab(new PageShell("VideoExportPage", QStringLiteral("Video-Export"), m_showTabs),
                        QStringLiteral("Video-Export"));
     m_showTabs->addTab(new PageShell("WebAlbumPage", QStringLiteral("Web FotoAlbum"), m_showTabs),
@@ -254,6 +257,7 @@ bool TMainForm::OpenFile(const QString& path)
     const bool opened = show::OpenFile(m_show, path, this);
     if (opened) {
         m_reviewIndex = 1;
+        m_slideShowPage->LoadSettings();
         UpdateListBox();
         Setsavedfilename(m_show.ShowFileName);
     } else {
@@ -337,9 +341,10 @@ void TMainForm::FormResize()
 
 void TMainForm::Timer1Timer()
 {
-    // The slide preview is drawn anew on every tick while it is shown.
+    // The slide preview is drawn anew on every tick while it is shown: its
+    // transition plays, and so does any change made elsewhere.
     if (m_settingsPage && m_settingsPage->isVisible())
-        m_settingsPage->update();
+        m_settingsPage->preview()->Timer1Timer();
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -368,11 +373,15 @@ void TMainForm::UpdateListBox()
     for (uint32_t i = 0; i < m_show.Slides.Count(); ++i)
         names << platform::ExtractFileName(show::StringText(m_show.slide(i)->FileName));
     m_addPage->FillImageList(names);
+    m_settingsPage->FillImageBox();
     m_updateGuard = false;
     const bool any = !names.isEmpty();
     m_addPage->SetSlideButtonsEnabled(any);
-    if (any)
+    if (any) {
         m_addPage->SelectFirstImage();
+        m_settingsPage->SelectRow(0);
+    }
+    m_settingsPage->ChangeImageBox();
     m_scanPage->RepaintPreview();
     m_reviewPage->refresh();
 }
@@ -436,6 +445,19 @@ void TMainForm::WMUser2(intptr_t wParam)
         AddFile(QString());
         m_scanPage->RepaintPreview();
     }
+}
+
+void TMainForm::GoBtn1Click()
+{
+    // Nothing happens for a show without a picture to show.
+    uint32_t visible = 0;
+    for (uint32_t i = 0; i < m_show.Slides.Count(); ++i)
+        visible += m_show.slide(i)->PictureVisible;
+    if (visible == 0)
+        return;
+    if (!m_showForm)
+        CreateStartupForms();
+    m_showForm->StartShow(m_show.Slides, m_show.Settings);
 }
 
 void TMainForm::AddFilesBtnClick()

@@ -32,6 +32,7 @@ class AddPicturesPage;
 class ReviewPage;
 class ScanPage;
 class SettingsPage;
+class SlideShowPage;
 
 class TMainForm : public QMainWindow, public EditorHost {
     Q_OBJECT
@@ -68,13 +69,17 @@ public:
     void AddFilesBtnClick();
 
     Favourites& favourites() { return m_favourites; }
-    bool UpdateGuard() const { return m_updateGuard; }
+    // Plays the show from the first slide: the settings of the page
+    // "SlideShow", the show window modal.
+    void GoBtn1Click();
     int ProStatus() const { return m_progressPanel->percent(); }
 
     // EditorHost.
     show::ShowDocument& document() override { return m_show; }
     int ReviewIndex() const override { return m_reviewIndex; }
     void SetReviewIndex(int index) override { m_reviewIndex = index; }
+    bool UpdateGuard() const override { return m_updateGuard; }
+    void SetUpdateGuard(bool set) override { m_updateGuard = set; }
     void UpdateListBox() override;
     bool AddFile(const QString& path) override;
     void AddFiles(const QStringList& paths) override;
@@ -130,6 +135,7 @@ private:
     ScanPage* m_scanPage = nullptr;
     ReviewPage* m_reviewPage = nullptr;
     SettingsPage* m_settingsPage = nullptr;
+    SlideShowPage* m_slideShowPage = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QLabel* m_textPanel = nullptr;
     show::ProgressPanel* m_progressPanel = nullptr;

@@ -32,6 +32,8 @@ public:
     show::ShowDocument& document() override { return m_show; }
     int ReviewIndex() const override { return m_review; }
     void SetReviewIndex(int index) override { m_review = index; }
+    bool UpdateGuard() const override { return m_guard; }
+    void SetUpdateGuard(bool set) override { m_guard = set; }
     void UpdateListBox() override { ++listUpdates; }
     bool AddFile(const QString&) override { return false; }
     void SetStatusText(const QString& text) override { status = text; }
@@ -54,6 +56,7 @@ public:
     }
 
     int m_review = 1;
+    bool m_guard = false;
     int listUpdates = 0;
     QString status;
     std::vector<int> edited;

@@ -1,0 +1,150 @@
+#include "editor/slideshowpage.h"
+
+#include "editor/banner.h"
+#include "platform/filedialog.h"
+#include "platform/paths.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace editor {
+
+namespace {
+
+QRadioButton* radio(const char* name, const QString& text, QWidget* parent)
+{
+    auto* r = new QRadioButton(text, parent);
+    r->setObjectName(QLatin1String(name));
+    return r;
+}
+
+} // namespace
+
+SlideShowPage::SlideShowPage(show::TShowSettings& settings, QWidget* parent) : QWidget(parent), m_settings(settings)
+{
+    setObjectName(QStringLiteral("SlideShowPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(
+        MakeBanner(QStringLiteral("SlideShow - Letzte Einstellungen treffen und SlideShow starten"), this));
+
+    auto* row = new QHBoxLayout;
+    layout->addLayout(row);
+
+    auto* options = new QGroupBox(QStringLiteral("Optionen"), this);
+    options->setObjectName(QStringLiteral("OptionsGroup"));
+    auto* optionsLayout = new QVBoxLayout(options);
+    optionsLayout->addWidget(new QLabel(QStringLiteral("Hintergrundmusik:"), options));
+    auto* music = new QHBoxLayout;
+    MidiName = new QLineEdit(options);
+    MidiName->setObjectName(QStringLiteral("MidiName"));
+    MidiName->setMinimumWidth(320);
+    MidiNameBtn = new QToolButton(options);
+    MidiNameBtn->setObjectName(QStringLiteral("MidiNameBtn"));
+    MidiNameBtn->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    MidiNameBtn->setToolTip(QStringLiteral("Musikdatei w\u00e4hlen"));
+    music->addWidget(MidiName, 1);
+    music->addWidget(MidiNameBtn);
+    optionsLayout->addLayout(music);
+    PlayLeisteCheck = radio("PlayLeisteCheck", QStringLiteral("Play-Leiste und Maus einblenden"), options);
+    NoPlayLeisteCheck =
+        radio("NoPlayLeisteCheck", QStringLiteral("Keine Playleiste und keine Maus (im Vollbildmodus)"), options);
+    optionsLayout->addWidget(PlayLeisteCheck);
+    optionsLayout->addWidget(NoPlayLeisteCheck);
+    optionsLayout->addStretch(1);
+    row->addWidget(options, 1);
+
+    auto* endGroup = new QGroupBox(QStringLiteral("Lumivox"), this);
+    endGroup->setObjectName(QStringLiteral("EndGroup"));
+    auto* endLayout = new QVBoxLayout(endGroup);
+    RepeatCheck = radio("RepeatCheck", QStringLiteral("St\u00e4ndig wiederholen"), endGroup);
+    WaitCheck = radio("WaitCheck", QStringLiteral("Nach letzten Bild warten auf Tastendruck"), endGroup);
+    QuitCheck = radio("QuitCheck", QStringLiteral("Show nach letztem Bild beenden"), endGroup);
+    VollBildCheck = new QCheckBox(QStringLiteral("Vollbildmodus"), endGroup);
+    VollBildCheck->setObjectName(QStringLiteral("VollBildCheck"));
+    for (QWidget* w : std::initializer_list<QWidget*>{RepeatCheck, WaitCheck, QuitCheck, VollBildCheck})
+        endLayout->addWidget(w);
+    endLayout->addStretch(1);
+    row->addWidget(endGroup, 1);
+
+    // The two radio pairs are groups of their own.
+    auto* barGroup = new QButtonGroup(this);
+    barGroup->addButton(PlayLeisteCheck);
+    barGroup->addButton(NoPlayLeisteCheck);
+    auto* endModes = new QButtonGroup(this);
+    endModes->addButton(RepeatCheck);
+    endModes->addButton(WaitCheck);
+    endModes->addButton(QuitCheck);
+
+    auto* buttons = new QHBoxLayout;
+    GoBtn1 = MakeToolButton(this, "GoBtn1", QStringLiteral("Show starten"), QStyle::SP_MediaPlay,
+                            QStringLiteral("Startet die SlideShow!"));
+    GoBtn1->setIconSize(QSize(48, 48));
+    QFont big = GoBtn1->font();
+    big.setPointSize(big.pointSize() + 6);
+    big.setBold(true);
+    GoBtn1->setFont(big);
+    GoBtn1->setMinimumSize(260, 80);
+    DistributeBtn = MakeToolButton(this, "DistributeBtn", QStringLiteral("Show weitergeben...."),
+                                   QStyle::SP_DriveNetIcon, QStringLiteral("Show weitergeben...."));
+    DistributeBtn->setMinimumHeight(40);
+    buttons->addWidget(GoBtn1);
+    buttons->addWidget(DistributeBtn);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+
+    LoadSettings();
+
+    connect(MidiName, &QLineEdit::textChanged, this, &SlideShowPage::store);
+    connect(MidiNameBtn, &QToolButton::clicked, this, &SlideShowPage::MidiNameBtnClick);
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{PlayLeisteCheck, NoPlayLeisteCheck, RepeatCheck,
+                                                                       WaitCheck, QuitCheck, VollBildCheck})
+        connect(b, &QAbstractButton::toggled, this, &SlideShowPage::store);
+    connect(GoBtn1, &QToolButton::clicked, this, &SlideShowPage::GoBtn1Clicked);
+    connect(DistributeBtn, &QToolButton::clicked, this, &SlideShowPage::DistributeBtnClicked);
+}
+
+void SlideShowPage::LoadSettings()
+{
+    m_loading = true;
+    MidiName->setText(m_settings.MusicFile);
+    (m_settings.PlayBar ? PlayLeisteCheck : NoPlayLeisteCheck)->setChecked(true);
+    switch (m_settings.EndMode) {
+    case show::emWaitKey: WaitCheck->setChecked(true); break;
+    case show::emQuit: QuitCheck->setChecked(true); break;
+    default: RepeatCheck->setChecked(true); break;
+    }
+    VollBildCheck->setChecked(m_settings.FullScreen);
+    m_loading = false;
+    store();
+}
+
+void SlideShowPage::store()
+{
+    if (m_loading)
+        return;
+    m_settings.MusicFile = MidiName->text();
+    m_settings.PlayBar = PlayLeisteCheck->isChecked();
+    m_settings.EndMode = WaitCheck->isChecked() ? show::emWaitKey : QuitCheck->isChecked() ? show::emQuit : show::emRepeat;
+    m_settings.FullScreen = VollBildCheck->isChecked();
+}
+
+void SlideShowPage::MidiNameBtnClick()
+{
+    platform::FileDialogOptions options;
+    options.filter = QStringLiteral("Musikdateien|*.mid;*.wav;*.mp3");
+    options.folder = platform::ExtractFilePath(MidiName->text());
+    const QString file = platform::GetOpenFileName(this, options);
+    if (!file.isEmpty())
+        MidiName->setText(file);
+}
+
+} // namespace editor
