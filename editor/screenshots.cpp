@@ -1,11 +1,17 @@
 #include "editor/screenshots.h"
 
 #include "editor/mainform.h"
+#include "editor/previewpane.h"
+#include "editor/settingspage.h"
+#include "platform/clock.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QTabWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
 
 namespace editor {
 
@@ -18,6 +24,24 @@ QString fileNamePart(QString text)
             c = QChar('_');
     }
     return text;
+}
+
+// The settings page with row selected, at elapsed milliseconds into the
+// slide's preview.
+bool saveSettingsShot(TMainForm& form, int row, uint32_t elapsed, const QString& path)
+{
+    auto* list = form.findChild<QTreeWidget*>(QStringLiteral("ImageBox"));
+    auto* page = form.findChild<SettingsPage*>(QStringLiteral("SettingsPage"));
+    if (!list || !page || row < 0 || row >= list->topLevelItemCount())
+        return false;
+    // The preview's clock stands still for the picture.
+    platform::ManualClock clock(1000000);
+    list->clearSelection();
+    list->topLevelItem(row)->setSelected(true);
+    clock.advance(elapsed);
+    page->preview()->Repaint();
+    QCoreApplication::processEvents();
+    return form.grab().save(path);
 }
 } // namespace
 
@@ -43,6 +67,28 @@ int SaveScreenshots(TMainForm& form, const QString& folder)
             if (form.grab().save(QDir(folder).filePath(name)))
                 ++written;
         }
+    }
+
+    // The slide preview twice more: a collage with its frames and handles,
+    // and a slide halfway through its transition.
+    tabs->setCurrentIndex(1);
+    if (auto* pages = qobject_cast<QTabWidget*>(tabs->widget(1)))
+        pages->setCurrentIndex(0);
+    const show::TDynaArray& slides = form.document().Slides;
+    int collage = -1;
+    for (uint32_t i = 1; i < slides.Count() && collage < 0; ++i)
+        if (show::ElementAt<show::TSlideRecord>(slides, i)->CollageMember == 1)
+            collage = int(i);
+    const auto shot = [&](const char* what) {
+        return QDir(folder).filePath(QStringLiteral("editor-%1-Dias-%2.png").arg(written + 1, 2, 10, QChar('0')).arg(
+            QLatin1String(what)));
+    };
+    if (collage >= 0 && saveSettingsShot(form, collage, 100000, shot("Collage")))
+        ++written;
+    if (slides.Count() > 1) {
+        const int32_t transition = show::ElementAt<show::TSlideRecord>(slides, 1)->TransTime;
+        if (saveSettingsShot(form, 1, uint32_t(std::max(0, transition / 2)), shot("Uebergang")))
+            ++written;
     }
     tabs->setCurrentIndex(0);
     if (auto* pages = qobject_cast<QTabWidget*>(tabs->widget(0)))
