@@ -215,6 +215,14 @@ QStringList CommentLines(const QString& comment)
 Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
                          uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth)
 {
+    static const ComposeOptions show;
+    return ComposeSlide(slides, current, width, height, elapsed, showSeed, work, desktopWidth, show);
+}
+
+Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
+                         uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth,
+                         const ComposeOptions& options)
+{
     Composition result;
     platform::RandSeed = showSeed;
     const int32_t count = int32_t(slides.Count());
@@ -246,8 +254,9 @@ Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int
         Placed at{};
         PictureSize(box, m.KeepAspect == 1, hasPicture ? w : 0, hasPicture ? h : 0, at.pw, at.ph);
         PlacePicture(box, m.Placement, at.pw, at.ph, at.px, at.py);
-        PathOffset(m, elapsed, width, height, at.dx, at.dy);
-        const bool drawn = m.PictureVisible == 1 && hasPicture;
+        if (options.PathOffsets)
+            PathOffset(m, elapsed, width, height, at.dx, at.dy);
+        const bool drawn = (m.PictureVisible == 1 || options.DrawHiddenPictures) && hasPicture;
         if (i == group.First) {
             // The background: the first picture covers its rectangle
             // completely, so only the rest of the surface needs the colour.
@@ -267,10 +276,14 @@ Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int
         if (drawn)
             raster::DrawDib(&dc, at.px + at.dx, at.py + at.dy, at.pw, at.ph, m.Dib, 0, 0, w, h, true,
                             platform::SRCCOPY, true, nullptr);
+        if (options.AfterPicture)
+            options.AfterPicture(work, i, m);
         if (m.CommentVisible == 1 && m.Comment && m.Comment[0]) {
             QPainter painter(&work.image());
             drawComment(painter, m, at, width, height, desktopWidth);
         }
+        if (options.AfterComment)
+            options.AfterComment(work, i, m);
     }
     return result;
 }

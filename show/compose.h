@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 namespace show {
 
@@ -33,6 +34,24 @@ struct Composition {
 // element on the last slide looked at.
 Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
                          uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth = 0);
+
+// How a composition may differ from the show's (the editor's preview of a
+// slide). The defaults compose exactly as the show does.
+struct ComposeOptions {
+    // false: every picture stays at its placed position.
+    bool PathOffsets = true;
+    // true: pictures are drawn whatever their PictureVisible says.
+    bool DrawHiddenPictures = false;
+    // Called for each member of the group with the surface, the member's
+    // index in the list and the member: right after its picture's turn
+    // (also when it drew none), and right after its comment's turn.
+    using MemberHook = std::function<void(platform::GdiBitmap& work, int32_t index, const TSlideRecord& member)>;
+    MemberHook AfterPicture;
+    MemberHook AfterComment;
+};
+Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
+                         uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth,
+                         const ComposeOptions& options);
 
 // The width of the primary screen.
 int32_t DesktopWidth();

@@ -1,0 +1,329 @@
+#include "editor/previewpane.h"
+
+#include "raster/rasterio.h"
+#include "show/compose.h"
+#include "show/transitions.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace editor {
+
+namespace {
+
+// The random placements of the preview come from this seed, so a
+// "Zufällig" picture has one fixed place there.
+constexpr uint32_t PreviewSeed = 4534;
+
+// The paint box: shows the pane's last frame and hands the mouse on.
+class PreviewPaintBox : public QWidget {
+public:
+    PreviewPaintBox(SlidePreviewPane* pane, QWidget* parent) : QWidget(parent), m_pane(pane)
+    {
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QImage& frame = m_pane->shownFrame();
+        if (frame.isNull())
+            return;
+        QPainter painter(this);
+        painter.drawImage(0, 0, frame);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_pane->PaintBox1MouseDown(event->position().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override { m_pane->PaintBox1MouseMove(event->position().toPoint()); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_pane->PaintBox1MouseUp(event->position().toPoint());
+    }
+
+private:
+    SlidePreviewPane* m_pane;
+};
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+void release(raster::TDibRecord& dib)
+{
+    if (dib.Bits || dib.Info)
+        raster::deldib(dib);
+    dib = raster::TDibRecord{};
+}
+
+// The part of a rectangle that lies on the picture, filled with one colour.
+void fill(QImage& image, int x, int y, int w, int h, QRgb colour)
+{
+    const QRect r = QRect(x, y, w, h) & image.rect();
+    if (r.isEmpty())
+        return;
+    const uint8_t b = uint8_t(qBlue(colour)), g = uint8_t(qGreen(colour)), red = uint8_t(qRed(colour));
+    for (int row = r.top(); row <= r.bottom(); ++row) {
+        uint8_t* p = image.scanLine(row) + 3 * r.left();
+        for (int i = 0; i < r.width(); ++i, p += 3)
+            p[0] = b, p[1] = g, p[2] = red;
+    }
+}
+
+// A dotted white line along one row or column from (x0, y0) to (x1, y1),
+// both ends included: every other pixel, counting on from *phase so that a
+// closed outline keeps its rhythm round the corners.
+void dotLine(QImage& image, int x0, int y0, int x1, int y1, int& phase)
+{
+    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    const int sx = x1 > x0 ? 1 : x1 < x0 ? -1 : 0, sy = y1 > y0 ? 1 : y1 < y0 ? -1 : 0;
+    for (int i = 0; i < steps; ++i, ++phase) {
+        const int x = x0 + i * sx, y = y0 + i * sy;
+        if (phase % 2 == 0 && x >= 0 && y >= 0 && x < image.width() && y < image.height())
+            std::memset(image.scanLine(y) + 3 * x, 0xFF, 3);
+    }
+}
+
+} // namespace
+
+SlidePreviewPane::SlidePreviewPane(show::ShowDocument& show, std::function<int()> firstSelected,
+                                   std::function<bool()> effectPreviewChecked, QWidget* parent)
+    : QWidget(parent), m_show(show), m_effectPreviewChecked(std::move(effectPreviewChecked)),
+      m_layout(show, std::move(firstSelected))
+{
+    setObjectName(QStringLiteral("SlidePreviewPane"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    AddBPointBtn = button(this, "AddBPointBtn", QStringLiteral("Knoten hinzuf\u00fcgen"));
+    DelDPointBtn = button(this, "DelDPointBtn", QStringLiteral("Knoten l\u00f6schen"));
+    VollBtn = button(this, "VollBtn", QStringLiteral("Vollbild"));
+    buttons->addWidget(AddBPointBtn);
+    buttons->addWidget(DelDPointBtn);
+    buttons->addWidget(VollBtn);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setBackgroundRole(QPalette::Dark); // the application workspace
+    PaintBox1 = new PreviewPaintBox(this, ScrollBox1);
+    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
+    PaintBox1->resize(0, 0);
+    ScrollBox1->setWidget(PaintBox1);
+    layout->addWidget(ScrollBox1, 1);
+
+    connect(AddBPointBtn, &QPushButton::clicked, this, &SlidePreviewPane::AddBPointBtnClick);
+    connect(DelDPointBtn, &QPushButton::clicked, this, &SlidePreviewPane::DelDPointBtnClick);
+    connect(VollBtn, &QPushButton::clicked, this, &SlidePreviewPane::VollBtnClick);
+}
+
+SlidePreviewPane::~SlidePreviewPane()
+{
+    releaseFx();
+}
+
+QSize SlidePreviewPane::desktopSize() const
+{
+    if (!m_desktop.isEmpty())
+        return m_desktop;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize();
+}
+
+void SlidePreviewPane::StartPreView()
+{
+    m_layout.StartPreView(m_effectPreviewChecked && m_effectPreviewChecked());
+}
+
+void SlidePreviewPane::Timer1Timer()
+{
+    if (isVisible())
+        Repaint();
+}
+
+void SlidePreviewPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Repaint();
+}
+
+void SlidePreviewPane::apply(const PreviewAction& action)
+{
+    PaintBox1->setCursor(m_layout.cursor());
+    if (action.repaint)
+        Repaint();
+    if (action.slideChanged)
+        emit slideChanged();
+}
+
+void SlidePreviewPane::PaintBox1MouseDown(QPoint at)
+{
+    apply(m_layout.PaintBox1MouseDown(at.x(), at.y()));
+}
+
+void SlidePreviewPane::PaintBox1MouseMove(QPoint at)
+{
+    apply(m_layout.PaintBox1MouseMove(at.x(), at.y()));
+}
+
+void SlidePreviewPane::PaintBox1MouseUp(QPoint at)
+{
+    apply(m_layout.PaintBox1MouseUp(at.x(), at.y()));
+}
+
+void SlidePreviewPane::AddBPointBtnClick()
+{
+    apply(m_layout.AddBPointBtnClick());
+}
+
+void SlidePreviewPane::DelDPointBtnClick()
+{
+    apply(m_layout.DelDPointBtnClick());
+}
+
+void SlidePreviewPane::VollBtnClick()
+{
+    apply(m_layout.VollBtnClick());
+}
+
+void SlidePreviewPane::drawPath(platform::GdiBitmap& work, const show::TSlideRecord& member)
+{
+    const uint32_t count = member.Nodes ? member.Nodes->Count() : 0;
+    if (count == 0)
+        return;
+    const int32_t W = m_layout.width(), H = m_layout.height();
+    QImage& image = work.image();
+    auto square = [&image](QPoint c) {
+        fill(image, c.x() - 5, c.y() - 5, 10, 10, qRgb(255, 255, 255));
+        fill(image, c.x() - 4, c.y() - 4, 8, 8, qRgb(0x80, 0x80, 0x80));
+    };
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::white, 0));
+    // Every node is an offset from the frame's middle, where the path starts.
+    const QPoint centre = PathCentre(member.Frame, W, H);
+    QPoint previous = centre;
+    square(centre);
+    for (uint32_t n = 0; n < count; ++n) {
+        const QPoint at = NodeOnPreview(centre, *show::ElementAt<show::TNodePoint>(*member.Nodes, n), W, H);
+        square(at);
+        painter.drawLine(previous, at);
+        previous = at;
+    }
+}
+
+void SlidePreviewPane::markrec(platform::GdiBitmap& work, const show::TSlideRecord& member)
+{
+    const PreviewFrame f = FrameOnPreview(member.Frame, m_layout.width(), m_layout.height());
+    QImage& image = work.image();
+    const int right = f.left + f.width - 1, bottom = f.top + f.height - 1;
+    int phase = 0;
+    dotLine(image, f.left, f.top, right, f.top, phase);
+    dotLine(image, right, f.top, right, bottom, phase);
+    dotLine(image, right, bottom, f.left, bottom, phase);
+    dotLine(image, f.left, bottom, f.left, f.top, phase);
+    if (m_layout.dragState() != PreviewLayout::NoDrag)
+        return;
+    const int handles[8][2] = {{f.left, f.top},
+                               {f.left + f.width, f.top},
+                               {f.left, f.top + f.height},
+                               {f.left + f.width, f.top + f.height},
+                               {f.left + f.width / 2, f.top},
+                               {f.left + f.width / 2, f.top + f.height},
+                               {f.left, f.top + f.height / 2},
+                               {f.left + f.width, f.top + f.height / 2}};
+    for (const auto& h : handles)
+        fill(image, h[0] - 3, h[1] - 3, 6, 6, qRgb(255, 255, 255));
+}
+
+bool SlidePreviewPane::makeFx(int width, int height)
+{
+    if (m_fxOut.Bits && raster::DibWidth(m_fxOut) == width && raster::DibHeight(m_fxOut) == height)
+        return true;
+    releaseFx();
+    raster::newdib(&m_fxBlack, width, height, 24, nullptr, 0);
+    raster::newdib(&m_fxNew, width, height, 24, nullptr, 0);
+    raster::newdib(&m_fxOut, width, height, 24, nullptr, 0);
+    if (!m_fxBlack.Bits || !m_fxNew.Bits || !m_fxOut.Bits) {
+        releaseFx();
+        return false;
+    }
+    std::memset(m_fxBlack.Bits, 0, raster::DibSizeImage(m_fxBlack));
+    return true;
+}
+
+void SlidePreviewPane::releaseFx()
+{
+    release(m_fxBlack);
+    release(m_fxNew);
+    release(m_fxOut);
+}
+
+void SlidePreviewPane::Repaint()
+{
+    const QSize size = PreviewSurfaceSize(ScrollBox1->size(), desktopSize());
+    m_layout.setSurface(size.width(), size.height());
+    if (PaintBox1->size() != size)
+        PaintBox1->resize(size);
+    const int selected = m_layout.firstSelected();
+    if (selected < 0 || size.isEmpty()) {
+        m_shown = QImage();
+        PaintBox1->update();
+        return;
+    }
+    const int32_t W = size.width(), H = size.height();
+
+    show::ComposeOptions options;
+    options.PathOffsets = false;
+    options.DrawHiddenPictures = true;
+    options.AfterPicture = [this](platform::GdiBitmap& work, int32_t, const show::TSlideRecord& m) { drawPath(work, m); };
+    options.AfterComment = [this](platform::GdiBitmap& work, int32_t, const show::TSlideRecord& m) { markrec(work, m); };
+
+    // The composition walks the group; the slide that was current before
+    // is current again afterwards.
+    show::TDynaArray& slides = m_show.Slides;
+    const auto* current = static_cast<const uint8_t*>(slides.Current());
+    const uint32_t elapsed = m_layout.elapsed();
+    const QSize desktop = desktopSize();
+    const show::Composition c = show::ComposeSlide(slides, selected, W, H, int32_t(std::min<uint32_t>(elapsed, INT32_MAX)),
+                                                   PreviewSeed, m_work, desktop.width(), options);
+    if (current && slides.Current() != current && slides.Count() > 0)
+        slides.Select(int32_t((current - static_cast<const uint8_t*>(slides.At(0))) / slides.ElementSize()));
+    if (!c.Composed || m_work.isEmpty()) {
+        m_shown = QImage();
+        PaintBox1->update();
+        return;
+    }
+
+    if (c.TransitionRunning && makeFx(W, H)) {
+        // The transition from black into the composed preview, at the
+        // time since the preview started.
+        m_work.readDibRows24(0, H, m_fxNew.Bits);
+        show::dofx(m_fxOut, m_fxBlack, m_fxNew, int32_t(elapsed), c.TransTime, c.EffectInUse);
+        m_fxScreen.resize(W, H);
+        m_fxScreen.writeDibRows(0, H, m_fxOut.Bits, m_fxOut.Info);
+        m_fxScreen.toScreenImage(m_shown);
+    } else {
+        m_work.toScreenImage(m_shown);
+    }
+    PaintBox1->update();
+}
+
+} // namespace editor
