@@ -372,9 +372,11 @@ TEST(SlideShowPage, StartsTheShowWithItsSettingsAndNotWithoutAPicture)
     e.slide(1).PictureVisible = 1;
     bool playBarShown = true;
     bool fullScreen = true;
+    Qt::CursorShape pointer = Qt::ArrowCursor;
     QTimer::singleShot(0, showForm, [&] {
         started = showForm->isVisible() && showForm->playback();
         fullScreen = showForm->isFullScreen();
+        pointer = showForm->cursor().shape();
         playBarShown = showForm->findChild<QWidget*>(QStringLiteral("Panel1"))->isVisible();
         showForm->ExitBtnClick();
     });
@@ -382,6 +384,8 @@ TEST(SlideShowPage, StartsTheShowWithItsSettingsAndNotWithoutAPicture)
     EXPECT_TRUE(started);
     EXPECT_FALSE(fullScreen);
     EXPECT_FALSE(playBarShown);
+    EXPECT_EQ(pointer, Qt::BlankCursor);
+    EXPECT_EQ(showForm->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(showForm->isVisible());
     EXPECT_FALSE(showForm->playback());
 }
