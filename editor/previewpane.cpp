@@ -151,6 +151,15 @@ QSize SlidePreviewPane::desktopSize() const
 void SlidePreviewPane::StartPreView()
 {
     m_layout.StartPreView(m_effectPreviewChecked && m_effectPreviewChecked());
+    // The spirals draw from a table made for the surface's size; it is
+    // made here, once, rather than in the first tick of the transition.
+    const int selected = m_layout.firstSelected();
+    if (selected < 0)
+        return;
+    const int32_t effect = m_show.slide(uint32_t(show::CollageGroup(m_show.Slides, selected).First))->EffectInUse;
+    const QSize size = PreviewSurfaceSize(ScrollBox1->size(), desktopSize());
+    if ((effect == 35 || effect == 36) && !size.isEmpty())
+        show::prepareSpiralTable(size.width(), size.height());
 }
 
 void SlidePreviewPane::Timer1Timer()
