@@ -382,8 +382,11 @@ TEST_F(PreviewPane, FrameHandlesPathAndHiddenPicture)
     EXPECT_EQ(white, 25);
 
     // A path: the middle and each node as a white-edged grey 10 x 10 square.
+    // The picture stays where it is placed, even halfway along its path.
     slides.addNode(s, 100, 100); // at (180, 134)
+    s.PauseTime = 198000;        // 100000 ms in: half the way to the node
     pane->Repaint();
+    EXPECT_EQ(at(80, 62), Red);
     EXPECT_EQ(at(175, 129), White);
     EXPECT_EQ(at(184, 138), White);
     EXPECT_EQ(at(183, 137), 0x808080u);
