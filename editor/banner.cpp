@@ -1,5 +1,8 @@
 #include "editor/banner.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace editor {
 
 QLabel* MakeBanner(const QString& text, QWidget* parent)
@@ -29,6 +32,15 @@ QToolButton* MakeToolButton(QWidget* parent, const char* name, const QString& te
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setToolTip(hint);
     return b;
+}
+
+void CentreOnScreen(QWidget& window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = window.frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        window.move(r.topLeft());
+    }
 }
 
 } // namespace editor

@@ -11,6 +11,9 @@ namespace editor {
 QLabel* MakeBanner(const QString& text, QWidget* parent);
 
 // A tool button with its icon beside the text and the hint as tool tip.
+// Moves a dialog that is being shown to the middle of the screen.
+void CentreOnScreen(QWidget& window);
+
 QToolButton* MakeToolButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon,
                             const QString& hint);
 

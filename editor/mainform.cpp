@@ -1,15 +1,17 @@
 #include "editor/mainform.h"
 
 #include "editor/aboutbox.h"
-#include "editor/banner.h"
 #include "editor/addpicturespage.h"
+#include "editor/banner.h"
+#include "editor/distributeform.h"
 #include "editor/pageshell.h"
+#include "editor/previewpane.h"
 #include "editor/reviewpage.h"
 #include "editor/scanpage.h"
-#include "editor/previewpane.h"
 #include "editor/settingspage.h"
 #include "editor/slideshowpage.h"
 #include "editor/startupforms.h"
+#include "platform/dialogscript.h"
 #include "platform/filedialog.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
@@ -17,6 +19,7 @@
 #include "platform/random.h"
 #include "raster/rasterio.h"
 #include "raster/scanneddib.h"
+#include "show/distribute.h"
 #include "show/showfile.h"
 #include "show/showform.h"
 
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
@@ -130,6 +134,7 @@ void TMainForm::buildWindow()
     m_showTabs->setObjectName(QStringLiteral("ShowPages"));
     m_slideShowPage = new SlideShowPage(m_show.Settings, m_showTabs);
     connect(m_slideShowPage, &SlideShowPage::GoBtn1Clicked, this, &TMainForm::GoBtn1Click);
+    connect(m_slideShowPage, &SlideShowPage::DistributeBtnClicked, this, &TMainForm::DistributeBtnClick);
     m_showTabs->addTab(m_slideShowPage, QStringLiteral("SlideShow"));
     m_showTabs->addTab(new PageShell("VideoExportPage", QStringLiteral("Video-Export"), m_showTabs),
                        QStringLiteral("Video-Export"));
@@ -458,6 +463,15 @@ void TMainForm::GoBtn1Click()
     if (!m_showForm)
         CreateStartupForms();
     m_showForm->StartShow(m_show.Slides, m_show.Settings);
+}
+
+void TMainForm::DistributeBtnClick()
+{
+    TDistributeForm form(m_programFolder, this);
+    form.FileED->clear();
+    if (platform::ExecDialog(form) != QDialog::Accepted)
+        return;
+    show::DistributeShow(m_show, form.FileName());
 }
 
 void TMainForm::AddFilesBtnClick()

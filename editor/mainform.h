@@ -72,6 +72,9 @@ public:
     // Plays the show from the first slide: the settings of the page
     // "SlideShow", the show window modal.
     void GoBtn1Click();
+    // Gathers the show and the files it refers to in a folder of the
+    // user's choice.
+    void DistributeBtnClick();
     int ProStatus() const { return m_progressPanel->percent(); }
 
     // EditorHost.

@@ -1,10 +1,10 @@
 #include "editor/udposform.h"
 
+#include "editor/banner.h"
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -44,11 +44,7 @@ TUDPosForm::TUDPosForm(QWidget* parent) : QDialog(parent)
 void TUDPosForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    CentreOnScreen(*this);
 }
 
 } // namespace editor

@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -433,4 +434,34 @@ TEST(SettingsPage, ChangesMadeThroughTheControlsAreInTheSavedShow)
     const QJsonObject before = slides[0].toObject();
     EXPECT_EQ(before.value(QStringLiteral("Comment")).toString(), "Willkommen bei Lumivox\r\nBilder, die sich bewegen");
     EXPECT_EQ(before.value(QStringLiteral("TransTime")).toInt(), 1200);
+}
+
+TEST(SlideShowPage, PassingTheShowOnAsksForTheFileFirst)
+{
+    Editor e(1);
+    QTemporaryDir out;
+    const QString sound = out.filePath(QStringLiteral("ton.wav"));
+    testutil::writeFile(sound, "RIFF");
+    show::SetString(e.slide(0).SoundFile, sound);
+    platform::MessageBoxScript boxes;
+    platform::DialogScript dialogs;
+    bool okWhileEmpty = true;
+    dialogs.answer([](QDialog&) { return int(QDialog::Rejected); });
+    dialogs.answer([&](QDialog& d) {
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("FileED"));
+        auto* ok = d.findChild<QPushButton*>(QStringLiteral("OkBtn"));
+        okWhileEmpty = ok->isEnabled();
+        name->setText(out.filePath(QStringLiteral("weiter/show"))); // ".sli" is added
+        return ok->isEnabled() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    e.find<QToolButton>("DistributeBtn")->click();
+    EXPECT_FALSE(QDir(out.filePath(QStringLiteral("weiter"))).exists());
+    e.find<QToolButton>("DistributeBtn")->click();
+    EXPECT_EQ(dialogs.shown(), (QStringList{"SlideShow weitergeben", "SlideShow weitergeben"}));
+    EXPECT_FALSE(okWhileEmpty);
+    EXPECT_EQ(QDir(out.filePath(QStringLiteral("weiter"))).entryList(QDir::Files, QDir::Name),
+              (QStringList{"show.sli", "ton.wav"}));
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    // The editor goes on with its own show.
+    EXPECT_EQ(e.form->windowTitle(), "KOR-VAN Lumivox 3.0 - [Unbenannt.sli]");
 }
