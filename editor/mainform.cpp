@@ -11,6 +11,7 @@
 #include "editor/settingspage.h"
 #include "editor/slideshowpage.h"
 #include "editor/startupforms.h"
+#include "editor/videoexportpage.h"
 #include "platform/dialogscript.h"
 #include "platform/filedialog.h"
 #include "platform/messages.h"
@@ -22,6 +23,7 @@
 #include "show/distribute.h"
 #include "show/showfile.h"
 #include "show/showform.h"
+#include "show/videoexport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -136,8 +138,9 @@ void TMainForm::buildWindow()
     connect(m_slideShowPage, &SlideShowPage::GoBtn1Clicked, this, &TMainForm::GoBtn1Click);
     connect(m_slideShowPage, &SlideShowPage::DistributeBtnClicked, this, &TMainForm::DistributeBtnClick);
     m_showTabs->addTab(m_slideShowPage, QStringLiteral("SlideShow"));
-    m_showTabs->addTab(new PageShell("VideoExportPage", QStringLiteral("Video-Export"), m_showTabs),
-                       QStringLiteral("Video-Export"));
+    m_videoPage = new VideoExportPage(m_showTabs);
+    connect(m_videoPage, &VideoExportPage::VideoExportClicked, this, &TMainForm::VideoExportClick);
+    m_showTabs->addTab(m_videoPage, QStringLiteral("Video-Export"));
     m_showTabs->addTab(new PageShell("WebAlbumPage", QStringLiteral("Web FotoAlbum"), m_showTabs),
                        QStringLiteral("Web FotoAlbum"));
     m_showTabs->addTab(new PageShell("WebPreviewPage", QStringLiteral("Web Vorschau"), m_showTabs),
@@ -463,6 +466,34 @@ void TMainForm::GoBtn1Click()
     if (!m_showForm)
         CreateStartupForms();
     m_showForm->StartShow(m_show.Slides, m_show.Settings);
+}
+
+void TMainForm::VideoExportClick()
+{
+    uint32_t visible = 0;
+    for (uint32_t i = 0; i < m_show.Slides.Count(); ++i)
+        visible += m_show.slide(i)->PictureVisible == 1 ? 1 : 0;
+    if (visible == 0)
+        return;
+    platform::FileDialogOptions options;
+    options.filter = QStringLiteral("AVI-Dateien (*.AVI)|*.AVI");
+    options.defaultExt = QStringLiteral("AVI");
+    const QString file = platform::GetSaveFileName(this, options);
+    if (file.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    if (!m_showForm)
+        CreateStartupForms();
+    const show::VideoSettings video = m_videoPage->Settings();
+    // A driven export shows its progress here; the window keeps drawing
+    // but takes no input meanwhile.
+    const auto progress = [this](int percent) {
+        SetProStatus(percent);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    };
+    show::ExportVideo(m_show.Slides, m_show.Settings, video, file, m_showForm, progress);
+    SetProStatus(0);
 }
 
 void TMainForm::DistributeBtnClick()

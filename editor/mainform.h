@@ -33,6 +33,7 @@ class ReviewPage;
 class ScanPage;
 class SettingsPage;
 class SlideShowPage;
+class VideoExportPage;
 
 class TMainForm : public QMainWindow, public EditorHost {
     Q_OBJECT
@@ -72,6 +73,9 @@ public:
     // Plays the show from the first slide: the settings of the page
     // "SlideShow", the show window modal.
     void GoBtn1Click();
+    // Records the show as an AVI video with the settings of the page
+    // "Video-Export", into a file the user names.
+    void VideoExportClick();
     // Gathers the show and the files it refers to in a folder of the
     // user's choice.
     void DistributeBtnClick();
@@ -139,6 +143,7 @@ private:
     ReviewPage* m_reviewPage = nullptr;
     SettingsPage* m_settingsPage = nullptr;
     SlideShowPage* m_slideShowPage = nullptr;
+    VideoExportPage* m_videoPage = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QLabel* m_textPanel = nullptr;
     show::ProgressPanel* m_progressPanel = nullptr;

@@ -23,7 +23,7 @@ uint32_t GetTickCount()
     return g_manual ? g_manualTicks : systemTicks();
 }
 
-ManualClock::ManualClock(uint32_t start)
+ManualClock::ManualClock(uint32_t start) : m_outer(g_manual)
 {
     g_manual = true;
     g_manualTicks = start;
@@ -31,7 +31,7 @@ ManualClock::ManualClock(uint32_t start)
 
 ManualClock::~ManualClock()
 {
-    g_manual = false;
+    g_manual = m_outer;
 }
 
 void ManualClock::set(uint32_t ticks)

@@ -22,6 +22,11 @@ public:
     void set(uint32_t ticks);
     void advance(uint32_t ms);
     uint32_t now() const;
+
+private:
+    // Clocks nest: an inner one hands the counter back to the outer one,
+    // at the time it reached.
+    bool m_outer = false;
 };
 
 } // namespace platform

@@ -68,9 +68,13 @@ bool ShowPlayback::StartShow()
     PlayEnabled = false;
     SlideStart = platform::GetTickCount();
     Running = true;
-    if (!m_settings.PlayBar)
+    // A video export records the pictures only: no music, and the pointer
+    // stays as it is.
+    m_cursorHidden = !m_settings.PlayBar && !ExportMode;
+    if (m_cursorHidden)
         m_host.setCursorHidden(true);
-    if (!m_settings.MusicFile.isEmpty()) {
+    m_musicOpen = !m_settings.MusicFile.isEmpty() && !ExportMode;
+    if (m_musicOpen) {
         m_host.sendMci(QStringLiteral("open ") + m_settings.MusicFile + QStringLiteral(" alias musik"), nullptr, 0);
         m_host.sendMci(QStringLiteral("play musik from 0"), nullptr, 0);
         MusicStatus = queryMusic();
@@ -97,10 +101,12 @@ void ShowPlayback::EndShow()
 {
     if (m_host.soundPlaying())
         m_host.stopSound();
-    if (!m_settings.MusicFile.isEmpty())
+    if (m_musicOpen)
         m_host.sendMci(QStringLiteral("close musik"), nullptr, 0);
-    if (!m_settings.PlayBar)
+    m_musicOpen = false;
+    if (m_cursorHidden)
         m_host.setCursorHidden(false);
+    m_cursorHidden = false;
     Running = false;
     releaseFx();
 }
@@ -171,7 +177,7 @@ void ShowPlayback::Timer1Timer()
 {
     if (Paused)
         return;
-    if (!m_settings.MusicFile.isEmpty()) {
+    if (m_musicOpen) {
         const QString report = queryMusic();
         if (report != MusicStatus)
             m_host.sendMci(QStringLiteral("play musik from 0"), nullptr, 0);

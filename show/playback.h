@@ -126,6 +126,7 @@ private:
     bool m_lastFrameValid = false;
     platform::GdiBitmap m_screen, m_spareScreen;
     bool m_musicOpen = false;
+    bool m_cursorHidden = false;
 };
 
 } // namespace show

@@ -1,5 +1,7 @@
 #include "show/showform.h"
 
+#include "raster/rasterio.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -12,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <cstring>
 
 namespace show {
 
@@ -108,6 +112,7 @@ void TShowForm::FormCreate()
     Timer1.setInterval(50);
     Timer2.setObjectName(QStringLiteral("Timer2"));
     connect(&Timer1, &QTimer::timeout, this, &TShowForm::Timer1Timer);
+    connect(&Timer2, &QTimer::timeout, this, &TShowForm::Timer2Timer);
     connect(BackBtn, &QToolButton::clicked, this, &TShowForm::BackBtnClick);
     connect(PlayBtn, &QToolButton::clicked, this, &TShowForm::PlayBtnClick);
     connect(StopBtn, &QToolButton::clicked, this, &TShowForm::StopBtnClick);
@@ -126,13 +131,24 @@ bool TShowForm::BeginShow(TDynaArray& slides, const TShowSettings& settings)
         return false;
 
     Panel1->setVisible(settings.PlayBar);
-    // Full screen is the window system's own state, so panels and docks are
+    if (m_export) {
+        // The recording plays at the frame's size in the window's corner;
+        // the window itself stays as it is.
+        setWindowTitle(QStringLiteral("Video Export..."));
+        playback->ExportMode = true;
+        playback->ExportWidth = m_export->width;
+        playback->ExportHeight = m_export->height;
+        raster::newdib(&playback->ExportFrame, m_export->width, m_export->height, 24, nullptr, 0);
+        if (!playback->ExportFrame.Bits)
+            return false;
+        std::memset(playback->ExportFrame.Bits, 0, raster::DibSizeImage(playback->ExportFrame));
+    } else if (settings.FullScreen) {
+        // Full screen is the window system's own state, so panels and docks are
     // covered too and nothing of the window's frame shows. A windowed run
     // keeps the window's frame, place and size, or gets the designed ones
     // back when the run before was full screen.
     // The screen's geometry is asked for as well, for a display without a
     // window manager, which knows no such state.
-    if (settings.FullScreen) {
         if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
             setGeometry(s->geometry());
         setWindowState(windowState() | Qt::WindowFullScreen);
@@ -148,6 +164,10 @@ bool TShowForm::BeginShow(TDynaArray& slides, const TShowSettings& settings)
     }
     syncButtons();
     Timer1.start();
+    if (m_export) {
+        Timer2.setInterval(m_export->interval);
+        Timer2.start();
+    }
     show();
     if (m_placeAsDesigned) {
         // Placed once the window exists, by its frame, as at its first
@@ -168,8 +188,10 @@ void TShowForm::FinishShow()
         return;
     m_playback->EndShow();
     Timer1.stop();
+    Timer2.stop();
     MediaPlayer1.Preload(QString());
     m_playback.reset();
+    m_export.reset();
     leaveFullScreen();
 }
 
@@ -189,6 +211,39 @@ bool TShowForm::StartShow(TDynaArray& slides, const TShowSettings& settings)
     exec();
     FinishShow();
     return true;
+}
+
+bool TShowForm::BeginExport(TDynaArray& slides, const TShowSettings& settings, const ExportRun& run)
+{
+    if (run.width <= 0 || run.height <= 0 || run.interval <= 0)
+        return false;
+    m_export = std::make_unique<ExportRun>(run);
+    if (!BeginShow(slides, settings)) {
+        m_export.reset();
+        return false;
+    }
+    return true;
+}
+
+bool TShowForm::RunExport(TDynaArray& slides, const TShowSettings& settings, const ExportRun& run)
+{
+    if (!BeginExport(slides, settings, run))
+        return false;
+    setModal(true);
+    exec();
+    FinishShow();
+    return true;
+}
+
+void TShowForm::Timer2Timer()
+{
+    // The frame is taken after whatever is due has run, so it is the
+    // newest picture and never one half painted.
+    if (!m_export || !m_playback || m_closing)
+        return;
+    QCoreApplication::processEvents();
+    if (m_export && m_playback && !m_closing)
+        m_export->frame(m_playback->ExportFrame);
 }
 
 void TShowForm::syncButtons()

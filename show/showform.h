@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QToolButton;
@@ -35,6 +36,23 @@ public:
     // FinishShow does what follows the closing.
     bool BeginShow(TDynaArray& slides, const TShowSettings& settings);
     void FinishShow();
+
+    // The video export's recording: the show plays on a surface of width x
+    // height in the window's top-left corner, without slide sounds, music
+    // or a hidden pointer, and ends by itself after its last group (or on
+    // Escape). Every interval milliseconds, once what is due has run, frame
+    // is handed the newest picture (black before the first).
+    struct ExportRun {
+        int32_t width = 0;
+        int32_t height = 0;
+        int interval = 0;
+        std::function<void(const raster::TDibRecord& frame)> frame;
+    };
+    // Modal, as StartShow; false when the show could not start.
+    bool RunExport(TDynaArray& slides, const TShowSettings& settings, const ExportRun& run);
+    // Without waiting (FinishShow ends it), for tests.
+    bool BeginExport(TDynaArray& slides, const TShowSettings& settings, const ExportRun& run);
+    void Timer2Timer();
 
     // The running show's engine (null between shows).
     ShowPlayback* playback() const { return m_playback.get(); }
@@ -85,6 +103,7 @@ private:
     QToolButton* ExitBtn = nullptr;
 
     std::unique_ptr<ShowPlayback> m_playback;
+    std::unique_ptr<ExportRun> m_export;
     QImage m_frame;
     bool m_closing = false;
     bool m_placeAsDesigned = false;

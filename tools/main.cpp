@@ -10,6 +10,7 @@
 //   lumivox-tool add SHOW.sli PICTURE...     (status 0 all added, 2 saved without the
 //                                             unreadable pictures, 1 not saved)
 //   lumivox-tool distribute SHOW.sli FOLDER
+//   lumivox-tool export-avi SHOW.sli OUT.avi [--size WxH] [--fps N] [--wav FILE] [--seed S]
 //   lumivox-tool fx A.bmp B.bmp OUT.bmp --effect K --elapsed E --duration T [--seed S] [--repeat N]
 //   lumivox-tool render SHOW.sli OUT.bmp --slide N --at MS --size WxH [--desktop-width D] [--seed S]
 //                [--effect K] [--repeat N]
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
 {
     // Rendering a show draws text, which needs the graphical side of Qt;
     // without a display it draws off screen.
-    const bool drawsText = argc > 1 && std::strcmp(argv[1], "render") == 0;
+    const bool drawsText = argc > 1 && (std::strcmp(argv[1], "render") == 0 || std::strcmp(argv[1], "export-avi") == 0);
     if (drawsText && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app;
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
         return resave(args);
     if (command == QLatin1String("add"))
         return addPictures(args);
+    if (command == QLatin1String("export-avi"))
+        return exportAvi(args);
     if (command == QLatin1String("distribute"))
         return distribute(args);
     if (command == QLatin1String("fx"))

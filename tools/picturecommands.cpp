@@ -30,6 +30,8 @@ int usage()
                                "      f\u00fcgt jedes Bild als neues Dia an (SHOW.sli wird angelegt, wenn es fehlt) und speichert;\n"
                                "      Status 0: alle hinzugef\u00fcgt, 2: gespeichert ohne die nicht lesbaren Bilder,\n"
                                "      1: nicht gespeichert\n"
+                               "  lumivox-tool export-avi SHOW.sli AUS.avi [--size BxH] [--fps N] [--wav DATEI] [--seed S]\n"
+                               "      nimmt die Show ohne Zeitdruck als AVI-Video auf und gibt die Zahl der Bilder aus\n"
                                "  lumivox-tool distribute SHOW.sli ORDNER\n"
                                "      kopiert die Show mit ihren Videos, Sounds und der Musik in ORDNER\n"
                                "  lumivox-tool fx A.bmp B.bmp AUS.bmp --effect K --elapsed E --duration T [--seed S] [--repeat N]\n"

@@ -1,0 +1,61 @@
+// lumivox-tool export-avi: a show recorded as an AVI video with the clock
+// driven, so that every frame is there however long the computing takes.
+
+#include "tools/commands.h"
+
+#include "show/showfile.h"
+#include "show/videoexport.h"
+
+#include <cstdio>
+
+namespace tool {
+
+int exportAvi(const QStringList& args)
+{
+    if (args.size() < 2)
+        return usage();
+    show::VideoSettings video;
+    video.Driven = true;
+    uint32_t seed = 0;
+    bool useSeed = false;
+    for (int i = 2; i < args.size(); ++i) {
+        const QString& a = args[i];
+        bool ok = true;
+        if (a == QLatin1String("--size") && i + 1 < args.size()) {
+            const QStringList parts = args[++i].split(QChar('x'));
+            bool okW = false, okH = false;
+            if (parts.size() == 2) {
+                video.Width = parts[0].toInt(&okW);
+                video.Height = parts[1].toInt(&okH);
+            }
+            ok = okW && okH && video.Width > 0 && video.Height > 0 && video.Width <= 8192 && video.Height <= 8192;
+        } else if (a == QLatin1String("--fps")) {
+            ok = intOption(args, i, video.FramesPerSecond) && video.FramesPerSecond >= 1 &&
+                 video.FramesPerSecond <= 1000;
+        } else if (a == QLatin1String("--wav") && i + 1 < args.size()) {
+            video.WavFile = fromCommandLine(args[++i]);
+        } else if (a == QLatin1String("--seed")) {
+            int value = 0;
+            ok = intOption(args, i, value);
+            seed = uint32_t(value);
+            useSeed = true;
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return usage();
+    }
+    show::ShowDocument document;
+    if (!show::OpenFile(document, fromCommandLine(args[0])))
+        return 1;
+    const int32_t frames =
+        show::ExportVideo(document.Slides, document.Settings, video, fromCommandLine(args[1]), nullptr, {}, seed,
+                          useSeed);
+    show::ClearSlides(document.Slides);
+    if (frames < 0)
+        return fail(QStringLiteral("Die Show hat kein Bild, das gezeigt wird: kein Video geschrieben."));
+    std::printf("%d\n", frames);
+    return 0;
+}
+
+} // namespace tool
