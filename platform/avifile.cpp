@@ -177,7 +177,8 @@ private:
                 v.iov_len = size_t(std::min<uint64_t>(v.iov_len, room));
                 room -= v.iov_len;
             }
-            const ssize_t done = ::pwritev(m_fd, part.data(), int(std::min<size_t>(part.size(), IOV_MAX)), off_t(m_flushed));
+            const int pieces = int(std::min<size_t>(part.size(), IOV_MAX));
+            const ssize_t done = ::pwritev(m_fd, part.data(), pieces, off_t(m_flushed));
             if (done < 0 && errno == EINTR)
                 continue;
             if (done <= 0)

@@ -7,7 +7,9 @@
 #include "platform/wintypes.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,8 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/statvfs.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,13 +105,13 @@ Bytes readBytes(const QString& path)
 
 // --- what other programs make of it ----------------------------------------
 
-struct Run {
+struct ProgramRun {
     bool ok;
     QByteArray out;
     QByteArray err;
 };
 
-Run run(const QString& program, const QStringList& args)
+ProgramRun run(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
@@ -125,7 +131,8 @@ bool haveFfmpeg()
 
 QJsonArray probeStreams(const QString& file, const QStringList& extra = {})
 {
-    const Run r = run("ffprobe", QStringList{"-v", "error"} + extra + QStringList{"-show_streams", "-of", "json", file});
+    const ProgramRun r
+        = run("ffprobe", QStringList{"-v", "error"} + extra + QStringList{"-show_streams", "-of", "json", file});
     EXPECT_TRUE(r.ok) << r.err.toStdString();
     EXPECT_EQ(r.err, QByteArray()) << "ffprobe complains";
     return QJsonDocument::fromJson(r.out).object().value("streams").toArray();
@@ -142,14 +149,16 @@ QJsonObject streamOfType(const QJsonArray& streams, const QString& type)
 // What ffmpeg prints while decoding every stream: nothing for a sound file.
 QByteArray decodeComplaints(const QString& file)
 {
-    const Run r = run("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"});
+    const ProgramRun r = run("ffmpeg", {"-v", "error", "-i", file, "-f", "null", "-"});
     return r.ok ? r.err : "ffmpeg failed: " + r.err;
 }
 
 // The decoded video as bgr24 rows from the top, or the sound as its bytes.
 QByteArray decodedVideo(const QString& file)
 {
-    return run("ffmpeg", {"-v", "error", "-i", file, "-map", "0:v", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"}).out;
+    return run("ffmpeg", {"-v", "error", "-i", file, "-map", "0:v", "-fps_mode", "passthrough", "-f", "rawvideo",
+                          "-pix_fmt", "bgr24", "-"})
+        .out;
 }
 QByteArray decodedSound(const QString& file)
 {
@@ -276,11 +285,13 @@ void writeLikeExport(const QString& path, const Export& e, int count, std::vecto
         ASSERT_EQ(CreateEditableStream(&editable, sound), AVIERR_OK);
         int32_t samples = -1;
         int32_t bytes = -1;
-        EXPECT_EQ(AVIStreamWrite(sound, 0, int32_t(wav.dataSize / wav.blockSize), e.wav.constData() + wav.dataOffset,
-                                 int32_t(wav.dataSize), 0, &samples, &bytes),
+        // Through the second handle; whole samples only.
+        const int32_t whole = int32_t(wav.dataSize / wav.blockSize);
+        EXPECT_EQ(AVIStreamWrite(editable, 0, whole, e.wav.constData() + wav.dataOffset, int32_t(wav.dataSize), 0,
+                                 &samples, &bytes),
                   AVIERR_OK);
-        EXPECT_EQ(samples, int32_t(wav.dataSize / wav.blockSize));
-        EXPECT_EQ(bytes, int32_t(wav.dataSize));
+        EXPECT_EQ(samples, whole);
+        EXPECT_EQ(bytes, whole * wav.blockSize);
         AVIStreamRelease(editable);
         AVIStreamRelease(sound);
     }
@@ -438,8 +449,9 @@ TEST_P(AviExport, FileHoldsWhatWasWritten)
         EXPECT_EQ(a.value("index").toInt(), 0);
         EXPECT_EQ(a.value("codec_name").toString(), "pcm_s16le");
         EXPECT_EQ(a.value("sample_rate").toString(), QString::number(wav.format.nSamplesPerSec));
-        EXPECT_EQ(a.value("channels").toInt(), wav.format.nChannels);
-        EXPECT_EQ(decodedSound(path), c.e.wav.mid(qsizetype(wav.dataOffset), qsizetype(wav.dataSize)));
+        EXPECT_EQ(a.value("channels").toInt(), int(wav.format.nChannels));
+        const size_t whole = wav.dataSize / wav.blockSize * wav.blockSize;
+        EXPECT_EQ(decodedSound(path), c.e.wav.mid(qsizetype(wav.dataOffset), qsizetype(whole)));
     }
 
     // The bytes: headers as given, frames as padded pixel blocks.
@@ -499,11 +511,14 @@ INSTANTIATE_TEST_SUITE_P(
     AviFile, AviExport,
     testing::Values(
         // Rows of 300 bytes, no padding; a canonical WAV file.
-        ExportCase{"Width100WithSound", {100, 60, 5, wavFile(soundSamples(4 * 44100 + 4 * 17), 44100, 2, true)}, 7, "5/1", "5/1"},
+        ExportCase{"Width100WithSound", {100, 60, 5, wavFile(soundSamples(4 * 44100 + 4 * 17), 44100, 2, true)}, 7,
+                   "5/1", "5/1"},
         // Rows of 330 bytes padded to 332; 3 frames per second are 3.003.
         ExportCase{"Width110ThreePerSecond", {110, 50, 3, {}}, 4, "3/1", "1000/333"},
-        // Escape right away: no frame; the sound from a WAV with more chunks.
-        ExportCase{"NoFrameSoundWithListChunk", {64, 48, 5, wavFile(soundSamples(2 * 22050), 22050, 1, false)}, 0, "5/1", "5/1"}),
+        // Escape right away: no frame; the sound from a WAV with more chunks,
+        // its last sample cut short.
+        ExportCase{"NoFrameSoundWithListChunk", {64, 48, 5, wavFile(soundSamples(2 * 22050 + 1), 22050, 1, false)}, 0,
+                   "5/1", "5/1"}),
     [](const testing::TestParamInfo<ExportCase>& p) { return std::string(p.param.name); });
 
 // Past the part size the file goes on in "AVIX" parts, each with its own
@@ -559,6 +574,95 @@ TEST(AviFile, LongFileGoesOnInFurtherRiffParts)
     ASSERT_EQ(indx.size(), 2u);
     EXPECT_EQ(le32(b, indx[0].offset + 12), 1u) << "the sound lies in the first part";
     EXPECT_EQ(le32(b, indx[1].offset + 12), uint32_t(riffs.size()) - (perPart[0] ? 0 : 1));
+}
+
+// A file past 1 GiB of real size (1024 x 768 frames), written to memory
+// when there is room there: read to its last frame. The frames come from
+// one buffer, each stamped with its number.
+TEST(AviFile, FileAboveOneGiBPlaysToItsLastFrame)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << "ffprobe/ffmpeg are not installed";
+    constexpr int kWidth = 1024;
+    constexpr int kHeight = 768;
+    constexpr int kFrames = 480; // 1.05 GiB of frames
+    constexpr uint64_t kNeeded = 2ull << 30;
+    QString folder;
+    for (const QString& candidate : {QStringLiteral("/dev/shm"), QDir::tempPath()}) {
+        struct statvfs fs {};
+        if (::statvfs(QFile::encodeName(candidate).constData(), &fs) == 0 && uint64_t(fs.f_bavail) * fs.f_frsize >= kNeeded
+            && QFileInfo(candidate).isWritable()) {
+            folder = candidate;
+            break;
+        }
+    }
+    if (folder.isEmpty())
+        GTEST_SKIP() << "no folder with 2 GiB free";
+    QTemporaryDir dir(folder + "/lumivox-avi-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("big.avi");
+
+    PAVIFILE file = nullptr;
+    ASSERT_EQ(AVIFileOpen(&file, path, 0x1011), AVIERR_OK);
+    const AVISTREAMINFO info = [] {
+        AVISTREAMINFO i{};
+        i.fccType = streamtypeVIDEO;
+        i.dwScale = 200;
+        i.dwRate = 1000;
+        i.rcFrame = {0, 0, kWidth, kHeight};
+        return i;
+    }();
+    PAVISTREAM video = nullptr;
+    ASSERT_EQ(AVIFileCreateStream(file, &video, &info), AVIERR_OK);
+    const BITMAPINFOHEADER format = videoFormat(kWidth, kHeight);
+    ASSERT_EQ(AVIStreamSetFormat(video, 0, &format, sizeof format), AVIERR_OK);
+    Bytes px(size_t(kWidth) * kHeight * 3, 0x5A);
+    for (int k = 0; k < kFrames; ++k) {
+        std::memcpy(px.data(), &k, 4); // the bottom row's first pixels
+        ASSERT_EQ(AVIStreamWrite(video, 1 + k, 1, px.data(), int32_t(px.size()), AVIIF_KEYFRAME, nullptr, nullptr),
+                  AVIERR_OK) << k;
+    }
+    AVIStreamRelease(video);
+    AVIFileRelease(file);
+
+    // RIFF parts: "AVI " of at most 1 GiB, then "AVIX".
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_GT(f.size(), 1ll << 30);
+    std::vector<std::string> forms;
+    for (qint64 at = 0; at < f.size();) {
+        ASSERT_TRUE(f.seek(at));
+        const QByteArray head = f.read(12);
+        ASSERT_EQ(head.size(), 12);
+        ASSERT_EQ(head.left(4), "RIFF");
+        const Bytes h(head.begin(), head.end());
+        if (forms.empty()) {
+            EXPECT_LE(le32(h, 4) + 8, 1u << 30);
+        }
+        forms.push_back(id(h, 8));
+        at += 8 + le32(h, 4);
+    }
+    f.close();
+    ASSERT_GE(forms.size(), 2u);
+    EXPECT_EQ(forms[0], "AVI ");
+    EXPECT_EQ(forms[1], "AVIX");
+
+    const QJsonArray streams = probeStreams(path, {"-count_packets"});
+    ASSERT_EQ(streams.size(), 1);
+    EXPECT_EQ(streams[0].toObject().value("nb_frames").toString(), QString::number(kFrames));
+    EXPECT_EQ(streams[0].toObject().value("nb_read_packets").toString(), QString::number(kFrames));
+    // One pass decodes every frame without a complaint and gives the last.
+    const QString lastOnly = QString("select=eq(n\\,%1)").arg(kFrames - 1);
+    const ProgramRun decoded = run("ffmpeg", {"-v", "error", "-i", path, "-vf", lastOnly, "-fps_mode", "passthrough",
+                                              "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
+    EXPECT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.err, QByteArray());
+    const QByteArray& last = decoded.out;
+    ASSERT_EQ(last.size(), qsizetype(px.size()));
+    int stamp = -1;
+    std::memcpy(&stamp, last.constData() + qsizetype(kHeight - 1) * kWidth * 3, 4);
+    EXPECT_EQ(stamp, kFrames - 1);
+    QFile::remove(path);
 }
 
 struct FailureCase {
@@ -687,6 +791,9 @@ TEST(AviFile, CallsRefuseWhatTheyCannotWrite)
     EXPECT_EQ(samples, 1);
     EXPECT_EQ(AVIStreamWrite(streams[0], 1, 1, px.data(), int32_t(px.size()), AVIIF_KEYFRAME, nullptr, nullptr),
               AVIERR_BADPARAM) << "a position is written once";
+    // A gap after the first frame: empty chunks, shown as the frame before.
+    EXPECT_EQ(AVIStreamWrite(streams[0], 4, 1, px.data(), int32_t(px.size()), AVIIF_KEYFRAME, nullptr, nullptr),
+              AVIERR_OK);
     BITMAPINFOHEADER other = format;
     other.biWidth = 16;
     EXPECT_EQ(AVIStreamSetFormat(streams[0], 0, &other, sizeof other), AVIERR_UNSUPPORTED);
@@ -698,10 +805,128 @@ TEST(AviFile, CallsRefuseWhatTheyCannotWrite)
     EXPECT_TRUE(QFile::exists(path));
     if (!haveFfmpeg())
         return;
-    const QJsonArray probed = probeStreams(path);
+    const QJsonArray probed = probeStreams(path, {"-count_frames"});
     ASSERT_EQ(probed.size(), 1) << "the streams without a format are left out";
-    EXPECT_EQ(probed[0].toObject().value("nb_frames").toString(), "1");
+    EXPECT_EQ(probed[0].toObject().value("nb_frames").toString(), "4");
+    EXPECT_EQ(probed[0].toObject().value("nb_read_frames").toString(), "2");
     EXPECT_EQ(decodeComplaints(path), QByteArray());
+}
+
+// --- the WAV reader ---------------------------------------------------------
+
+QByteArray le(uint32_t v, int n)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out.append(char(v >> (8 * i)));
+    return out;
+}
+
+QByteArray chunk(const char* id, const QByteArray& body)
+{
+    QByteArray out = QByteArray(id, 4) + le(uint32_t(body.size()), 4) + body;
+    if (body.size() & 1)
+        out.append('\0');
+    return out;
+}
+
+QByteArray riff(const QByteArray& chunks, const char* form = "WAVE")
+{
+    return "RIFF" + le(uint32_t(chunks.size() + 4), 4) + QByteArray(form, 4) + chunks;
+}
+
+// A format chunk's body: tag, channels, rate, bytes per second, block, bits.
+QByteArray fmt(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t block, uint16_t bits)
+{
+    return le(tag, 2) + le(channels, 2) + le(rate, 4) + le(rate * block, 4) + le(block, 2) + le(bits, 2);
+}
+
+struct WavCase {
+    const char* name;
+    QByteArray file;
+    bool ok;
+    WAVEFORMATEX format;
+    size_t dataOffset;
+    size_t dataSize;
+    bool canonical;
+};
+
+TEST(WavFile, ReadsTheFormatAndTheSoundOfEveryLayout)
+{
+    const QByteArray pcm = fmt(1, 2, 44100, 4, 16);
+    const QByteArray sound(1000, 'S');
+    const QByteArray list = chunk("LIST", "INFOISFT" + le(5, 4) + QByteArray("Lavf\0", 5));
+    // An extensible format of 40 bytes whose sub-format is PCM.
+    const QByteArray extensible = fmt(0xFFFE, 2, 48000, 6, 24) + le(22, 2) + le(24, 2) + le(3, 4) + le(1, 2)
+        + QByteArray("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    const WAVEFORMATEX stereo{1, 2, 44100, 176400, 4, 16, 0};
+    const WavCase cases[] = {
+        {"canonical", riff(chunk("fmt ", pcm) + chunk("data", sound)), true, stereo, 44, 1000, true},
+        // The fixed offsets take any values there are.
+        {"canonical float", riff(chunk("fmt ", fmt(3, 1, 8000, 4, 32)) + chunk("data", sound)), true,
+         {3, 1, 8000, 32000, 4, 32, 0}, 44, 1000, true},
+        {"canonical, data size beyond the end",
+         riff(chunk("fmt ", pcm) + "data" + le(0xFFFFFFF0u, 4) + sound), true, stereo, 44, 1000, true},
+        {"format of 18 bytes, LIST before the data", riff(chunk("fmt ", pcm + le(0, 2)) + list + chunk("data", sound)),
+         true, stereo, 12 + 26 + 26 + 8, 1000, false},
+        {"data before the format", riff(chunk("data", sound) + chunk("fmt ", pcm)), true, stereo, 20, 1000, false},
+        {"extensible", riff(chunk("fmt ", extensible) + chunk("data", sound)), true, {1, 2, 48000, 288000, 6, 24, 0},
+         12 + 48 + 8, 1000, false},
+        {"chunked, data size beyond the end", riff(list + chunk("fmt ", pcm) + "data" + le(5000, 4) + sound), true,
+         stereo, 12 + 26 + 24 + 8, 1000, false},
+        {"not RIFF", "RIFX" + riff(chunk("fmt ", pcm) + chunk("data", sound)).mid(4), false, {}, 0, 0, false},
+        {"not WAVE", riff(chunk("fmt ", pcm) + chunk("data", sound), "AVI "), false, {}, 0, 0, false},
+        {"no data chunk", riff(chunk("fmt ", pcm) + list), false, {}, 0, 0, false},
+        {"format cut short", riff(chunk("fmt ", pcm.left(14)) + chunk("data", sound)), false, {}, 0, 0, false},
+        {"block size 0", riff(chunk("fmt ", fmt(1, 2, 44100, 0, 16)) + chunk("data", sound)), false, {}, 0, 0, false},
+        {"rate 0", riff(chunk("fmt ", fmt(1, 2, 0, 4, 16)) + chunk("data", sound)), false, {}, 0, 0, false},
+        {"too short", QByteArray("RIFF\0\0\0\0WAV"), false, {}, 0, 0, false},
+    };
+    for (const WavCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An exact copy, so that reading beyond the end is caught.
+        const std::unique_ptr<uint8_t[]> bytes(new uint8_t[size_t(c.file.size())]);
+        std::memcpy(bytes.get(), c.file.constData(), size_t(c.file.size()));
+        WavSound w;
+        ASSERT_EQ(readWavSound(bytes.get(), size_t(c.file.size()), w), c.ok);
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(std::memcmp(&w.format, &c.format, sizeof w.format), 0)
+            << "tag " << w.format.wFormatTag << " channels " << w.format.nChannels << " rate "
+            << w.format.nSamplesPerSec << " bytes/s " << w.format.nAvgBytesPerSec << " block "
+            << w.format.nBlockAlign << " bits " << w.format.wBitsPerSample;
+        EXPECT_EQ(w.blockSize, uint16_t(c.format.nBlockAlign));
+        EXPECT_EQ(w.dataOffset, c.dataOffset);
+        EXPECT_EQ(w.dataSize, c.dataSize);
+        EXPECT_EQ(w.canonical, c.canonical);
+        EXPECT_EQ(c.file.mid(qsizetype(w.dataOffset), qsizetype(w.dataSize)), sound) << "the sound bytes";
+    }
+}
+
+// Cut or with any size field spoilt, a file is read within its bytes.
+TEST(WavFile, DamagedFilesAreReadWithinTheirBytes)
+{
+    const QByteArray good = riff(chunk("fmt ", fmt(1, 2, 44100, 4, 16) + le(0, 2))
+                                 + chunk("LIST", "INFOISFT" + le(3, 4) + QByteArray("ab\0", 3))
+                                 + chunk("data", "0123456789abcdef"));
+    std::vector<QByteArray> damaged;
+    for (qsizetype n = 0; n <= good.size(); ++n)
+        damaged.push_back(good.left(n));
+    for (qsizetype at = 4; at + 4 <= good.size(); ++at)
+        for (const uint32_t v : {0u, 1u, 15u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+            QByteArray d = good;
+            d.replace(at, 4, le(v, 4));
+            damaged.push_back(d);
+        }
+    for (const QByteArray& d : damaged) {
+        const std::unique_ptr<uint8_t[]> bytes(new uint8_t[size_t(std::max<qsizetype>(d.size(), 1))]);
+        std::memcpy(bytes.get(), d.constData(), size_t(d.size()));
+        WavSound w;
+        if (readWavSound(bytes.get(), size_t(d.size()), w)) {
+            EXPECT_LE(w.dataOffset + w.dataSize, size_t(d.size()));
+            EXPECT_NE(w.blockSize, 0);
+        }
+    }
 }
 
 } // namespace
