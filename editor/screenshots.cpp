@@ -1,6 +1,8 @@
 #include "editor/screenshots.h"
 
+#include "editor/distributeform.h"
 #include "editor/mainform.h"
+#include "editor/udposform.h"
 #include "editor/previewpane.h"
 #include "editor/settingspage.h"
 #include "platform/clock.h"
@@ -80,15 +82,29 @@ int SaveScreenshots(TMainForm& form, const QString& folder)
         if (show::ElementAt<show::TSlideRecord>(slides, i)->CollageMember == 1)
             collage = int(i);
     const auto shot = [&](const char* what) {
-        return QDir(folder).filePath(QStringLiteral("editor-%1-Dias-%2.png").arg(written + 1, 2, 10, QChar('0')).arg(
+        return QDir(folder).filePath(QStringLiteral("editor-%1-%2.png").arg(written + 1, 2, 10, QChar('0')).arg(
             QLatin1String(what)));
     };
-    if (collage >= 0 && saveSettingsShot(form, collage, 100000, shot("Collage")))
+    if (collage >= 0 && saveSettingsShot(form, collage, 100000, shot("Dias-Collage")))
         ++written;
     if (slides.Count() > 1) {
         const int32_t transition = show::ElementAt<show::TSlideRecord>(slides, 1)->TransTime;
-        if (saveSettingsShot(form, 1, uint32_t(std::max(0, transition / 2)), shot("Uebergang")))
+        if (saveSettingsShot(form, 1, uint32_t(std::max(0, transition / 2)), shot("Dias-Uebergang")))
             ++written;
+    }
+    // The dialogs of the pages, as they open.
+    const auto dialog = [&](QWidget& window, const char* what) {
+        window.show();
+        QCoreApplication::processEvents();
+        if (window.grab().save(shot(what)))
+            ++written;
+        window.hide();
+    };
+    {
+        TUDPosForm position(&form);
+        dialog(position, "Dialog_Position");
+        TDistributeForm distribute(form.ProgramFolder(), &form);
+        dialog(distribute, "Dialog_Weitergeben");
     }
     tabs->setCurrentIndex(0);
     if (auto* pages = qobject_cast<QTabWidget*>(tabs->widget(0)))

@@ -25,6 +25,7 @@ QSpinBox* spin(const char* name, int low, int high, int step, int value, QWidget
     box->setSingleStep(step);
     box->setValue(value);
     box->setMinimumWidth(90);
+    box->setMaximumWidth(120);
     return box;
 }
 
