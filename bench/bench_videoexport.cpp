@@ -8,7 +8,7 @@
 
 #include "show/showfile.h"
 #include "show/showform.h"
-#include "show/videoexport.h"
+#include "export/videoexport.h"
 
 #include <QApplication>
 
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     show::ShowDocument doc;
     if (!show::OpenFile(doc, args[0]))
         return 1;
-    show::VideoSettings video;
+    exports::VideoSettings video;
     video.Width = args[2].toInt();
     video.Height = args[3].toInt();
     video.FramesPerSecond = args[4].toInt();
@@ -42,12 +42,12 @@ int main(int argc, char** argv)
             longest = std::max<int64_t>(longest, int64_t(doc.slide(uint32_t(k))->TransTime) + doc.slide(uint32_t(k))->PauseTime);
         length += (longest + 49) / 50 * 50;
     }
-    const int64_t interval = show::FrameInterval(video.FramesPerSecond);
+    const int64_t interval = exports::FrameInterval(video.FramesPerSecond);
     const int64_t expected = (length - 1) / interval;
 
     show::TShowForm window;
     const auto t0 = std::chrono::steady_clock::now();
-    const int32_t frames = show::ExportVideo(doc.Slides, doc.Settings, video, args[1], &window);
+    const int32_t frames = exports::ExportVideo(doc.Slides, doc.Settings, video, args[1], &window);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("real-time export %dx%d at %d fps: %d of %lld frames (%.1f %%) in %.1f s\n", video.Width, video.Height,
                 video.FramesPerSecond, frames, static_cast<long long>(expected), 100.0 * frames / double(expected),

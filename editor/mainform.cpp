@@ -12,6 +12,8 @@
 #include "editor/slideshowpage.h"
 #include "editor/startupforms.h"
 #include "editor/videoexportpage.h"
+#include "export/distribute.h"
+#include "export/videoexport.h"
 #include "platform/dialogscript.h"
 #include "platform/filedialog.h"
 #include "platform/messages.h"
@@ -20,10 +22,8 @@
 #include "platform/random.h"
 #include "raster/rasterio.h"
 #include "raster/scanneddib.h"
-#include "show/distribute.h"
 #include "show/showfile.h"
 #include "show/showform.h"
-#include "show/videoexport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -484,7 +484,7 @@ void TMainForm::VideoExportClick()
     QCoreApplication::processEvents();
     if (!m_showForm)
         CreateStartupForms();
-    const show::VideoSettings video = m_videoPage->Settings();
+    const exports::VideoSettings video = m_videoPage->Settings();
     // A driven export shows its progress here; the window keeps drawing
     // but takes no input meanwhile.
     const auto progress = [this](int percent) {
@@ -492,7 +492,7 @@ void TMainForm::VideoExportClick()
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return true;
     };
-    show::ExportVideo(m_show.Slides, m_show.Settings, video, file, m_showForm, progress);
+    exports::ExportVideo(m_show.Slides, m_show.Settings, video, file, m_showForm, progress);
     SetProStatus(0);
 }
 
@@ -502,7 +502,7 @@ void TMainForm::DistributeBtnClick()
     form.FileED->clear();
     if (platform::ExecDialog(form) != QDialog::Accepted)
         return;
-    show::DistributeShow(m_show, form.FileName());
+    exports::DistributeShow(m_show, form.FileName());
 }
 
 void TMainForm::AddFilesBtnClick()

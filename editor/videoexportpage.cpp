@@ -90,9 +90,9 @@ VideoExportPage::VideoExportPage(QWidget* parent) : QWidget(parent)
     connect(VideoExport, &QToolButton::clicked, this, &VideoExportPage::VideoExportClicked);
 }
 
-show::VideoSettings VideoExportPage::Settings() const
+exports::VideoSettings VideoExportPage::Settings() const
 {
-    show::VideoSettings video;
+    exports::VideoSettings video;
     video.FramesPerSecond = PPSEd->value();
     video.Width = breited->value();
     video.Height = hoched->value();

@@ -2,7 +2,7 @@
 // The page "Video-Export" of the tab "Show": the video's frame rate and
 // size, the optional sound track and the button that exports.
 
-#include "show/videoexport.h"
+#include "export/videoexport.h"
 
 #include <QWidget>
 
@@ -19,7 +19,7 @@ public:
     explicit VideoExportPage(QWidget* parent);
 
     // What the controls say, as whole numbers.
-    show::VideoSettings Settings() const;
+    exports::VideoSettings Settings() const;
 
     void AVIWAVFilenameBtnClick();
 

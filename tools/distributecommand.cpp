@@ -4,7 +4,7 @@
 #include "tools/commands.h"
 
 #include "platform/paths.h"
-#include "show/distribute.h"
+#include "export/distribute.h"
 #include "show/showfile.h"
 
 namespace tool {
@@ -18,7 +18,7 @@ int distribute(const QStringList& args)
     if (!show::OpenFile(document, showPath))
         return 1;
     const QString folder = platform::IncludeTrailingPathDelimiter(fromCommandLine(args[1]));
-    const bool done = show::DistributeShow(document, folder + platform::ExtractFileName(showPath));
+    const bool done = exports::DistributeShow(document, folder + platform::ExtractFileName(showPath));
     show::ClearSlides(document.Slides);
     return done ? 0 : 1;
 }

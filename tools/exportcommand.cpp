@@ -4,7 +4,7 @@
 #include "tools/commands.h"
 
 #include "show/showfile.h"
-#include "show/videoexport.h"
+#include "export/videoexport.h"
 
 #include <cstdio>
 
@@ -14,7 +14,7 @@ int exportAvi(const QStringList& args)
 {
     if (args.size() < 2)
         return usage();
-    show::VideoSettings video;
+    exports::VideoSettings video;
     video.Driven = true;
     uint32_t seed = 0;
     bool useSeed = false;
@@ -49,7 +49,7 @@ int exportAvi(const QStringList& args)
     if (!show::OpenFile(document, fromCommandLine(args[0])))
         return 1;
     const int32_t frames =
-        show::ExportVideo(document.Slides, document.Settings, video, fromCommandLine(args[1]), nullptr, {}, seed,
+        exports::ExportVideo(document.Slides, document.Settings, video, fromCommandLine(args[1]), nullptr, {}, seed,
                           useSeed);
     show::ClearSlides(document.Slides);
     if (frames < 0)

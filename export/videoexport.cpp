@@ -1,4 +1,4 @@
-#include "show/videoexport.h"
+#include "export/videoexport.h"
 
 #include "platform/clock.h"
 #include "platform/msgbox.h"
@@ -12,11 +12,12 @@
 #include <algorithm>
 #include <cstring>
 
-namespace show {
+namespace exports {
 
 namespace {
 
 using namespace platform;
+using namespace show;
 
 void fail(const QString& text)
 {
@@ -114,6 +115,10 @@ int32_t recordDriven(TDynaArray& slides, const TShowSettings& settings, const Vi
 }
 
 } // namespace
+
+using show::TDynaArray;
+using show::TShowForm;
+using show::TShowSettings;
 
 int32_t FrameInterval(int32_t framesPerSecond)
 {
@@ -242,7 +247,7 @@ void AviExport::Finish()
     m_open = false;
 }
 
-int32_t ExportVideo(TDynaArray& slides, const TShowSettings& settings, const VideoSettings& video,
+int32_t ExportVideo(show::TDynaArray& slides, const TShowSettings& settings, const VideoSettings& video,
                     const QString& path, TShowForm* window, const std::function<bool(int)>& progress, uint32_t seed,
                     bool useSeed)
 {
@@ -277,4 +282,4 @@ int32_t ExportVideo(TDynaArray& slides, const TShowSettings& settings, const Vid
     return frames;
 }
 
-} // namespace show
+} // namespace exports

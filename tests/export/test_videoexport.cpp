@@ -12,7 +12,7 @@
 #include "raster/rasterio.h"
 #include "show/showfile.h"
 #include "show/showform.h"
-#include "show/videoexport.h"
+#include "export/videoexport.h"
 #include "tests/testutil.h"
 
 #include <QCheckBox>
@@ -110,13 +110,13 @@ TEST(VideoExport, ADrivenExportHasEveryFrameOfItsTimerRule)
     const Case cases[] = {{80, 60, 5, 79}, {100, 60, 3, 48}, {110, 60, 25, 399}};
     for (const Case& c : cases) {
         const QString file = dir.filePath(QStringLiteral("v%1.avi").arg(c.fps));
-        show::VideoSettings video;
+        exports::VideoSettings video;
         video.Width = c.width;
         video.Height = c.height;
         video.FramesPerSecond = c.fps;
         video.Driven = true;
         std::vector<int> reported;
-        const int frames = show::ExportVideo(s.doc.Slides, s.doc.Settings, video, file, nullptr, [&](int percent) {
+        const int frames = exports::ExportVideo(s.doc.Slides, s.doc.Settings, video, file, nullptr, [&](int percent) {
             reported.push_back(percent);
             return true;
         });
@@ -148,7 +148,7 @@ TEST(VideoExport, TheSoundTrackAndTheFailuresOfAnExport)
     QTemporaryDir dir;
     Show s;
     s.add(0x0000FF, 500, 500);
-    show::VideoSettings video;
+    exports::VideoSettings video;
     video.Width = 80;
     video.Height = 60;
     video.Driven = true;
@@ -180,7 +180,7 @@ TEST(VideoExport, TheSoundTrackAndTheFailuresOfAnExport)
     video.WavFile = dir.filePath(QStringLiteral("ton.wav"));
     testutil::writeFile(video.WavFile, wav);
     const QString withSound = dir.filePath(QStringLiteral("ton.avi"));
-    EXPECT_GT(show::ExportVideo(s.doc.Slides, s.doc.Settings, video, withSound, nullptr), 0);
+    EXPECT_GT(exports::ExportVideo(s.doc.Slides, s.doc.Settings, video, withSound, nullptr), 0);
     EXPECT_EQ(ffmpeg(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "a:0", "-show_entries",
                                                  "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", withSound})
                   .out.trimmed(),
@@ -194,18 +194,18 @@ TEST(VideoExport, TheSoundTrackAndTheFailuresOfAnExport)
     // A sound file that is missing: the video is made without sound.
     video.WavFile = dir.filePath(QStringLiteral("fehlt.wav"));
     const QString noSound = dir.filePath(QStringLiteral("ohne.avi"));
-    EXPECT_GT(show::ExportVideo(s.doc.Slides, s.doc.Settings, video, noSound, nullptr), 0);
+    EXPECT_GT(exports::ExportVideo(s.doc.Slides, s.doc.Settings, video, noSound, nullptr), 0);
     EXPECT_EQ(ffmpeg(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type", "-of",
                                                  "csv=p=0", noSound})
                   .out.trimmed(),
               "video");
     // A file that cannot be made, and a show without a picture to show.
     video.WavFile.clear();
-    EXPECT_EQ(show::ExportVideo(s.doc.Slides, s.doc.Settings, video, dir.filePath(QStringLiteral("no/dir/x.avi")),
+    EXPECT_EQ(exports::ExportVideo(s.doc.Slides, s.doc.Settings, video, dir.filePath(QStringLiteral("no/dir/x.avi")),
                                 nullptr),
               -1);
     s.doc.slide(0)->PictureVisible = 0;
-    EXPECT_EQ(show::ExportVideo(s.doc.Slides, s.doc.Settings, video, dir.filePath(QStringLiteral("leer.avi")), nullptr),
+    EXPECT_EQ(exports::ExportVideo(s.doc.Slides, s.doc.Settings, video, dir.filePath(QStringLiteral("leer.avi")), nullptr),
               -1);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("leer.avi"))));
     EXPECT_EQ(boxes.texts(), (QStringList{QString::fromUtf8("Fehler: Konnte Sound Datei nicht \u00f6ffnen!"),
@@ -217,7 +217,7 @@ TEST(VideoExport, TheSoundTrackAndTheFailuresOfAnExport)
     s.doc.slide(0)->PictureVisible = 1;
     platform::setAviFileSizeLimitForTest(200 * 1024);
     const QString full = dir.filePath(QStringLiteral("voll.avi"));
-    show::ExportVideo(s.doc.Slides, s.doc.Settings, video, full, nullptr);
+    exports::ExportVideo(s.doc.Slides, s.doc.Settings, video, full, nullptr);
     platform::setAviFileSizeLimitForTest(UINT64_MAX);
     EXPECT_LE(QFileInfo(full).size(), 200 * 1024);
     EXPECT_EQ(ffmpeg(QStringLiteral("ffmpeg"), {"-v", "error", "-i", full, "-f", "null", "-"}).err, "");
@@ -235,8 +235,8 @@ TEST(VideoExport, TheShowWindowRecordsUntilEscapeAndThenPlaysNormally)
     window.resize(400, 300);
     platform::ManualClock clock(5000);
 
-    show::AviExport avi;
-    show::VideoSettings video;
+    exports::AviExport avi;
+    exports::VideoSettings video;
     video.Width = 80;
     video.Height = 60;
     const QString file = dir.filePath(QStringLiteral("echt.avi"));

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-namespace show {
+namespace exports {
 
 // Gathers show into the folder of showFile (made with its parents when
 // missing) and writes the show there as showFile. Two different files of
@@ -17,6 +17,6 @@ namespace show {
 // cannot be copied is reported and passed over. The show in memory keeps
 // its own paths and file name. False when the folder could not be made or
 // the show file not written (the user was told).
-bool DistributeShow(ShowDocument& show, const QString& showFile);
+bool DistributeShow(show::ShowDocument& show, const QString& showFile);
 
-} // namespace show
+} // namespace exports

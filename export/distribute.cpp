@@ -1,4 +1,4 @@
-#include "show/distribute.h"
+#include "export/distribute.h"
 
 #include "platform/filecopy.h"
 #include "platform/msgbox.h"
@@ -11,7 +11,9 @@
 #include <map>
 #include <vector>
 
-namespace show {
+namespace exports {
+
+using namespace show;
 
 namespace {
 
@@ -125,4 +127,4 @@ bool DistributeShow(ShowDocument& show, const QString& showFile)
     return saved;
 }
 
-} // namespace show
+} // namespace exports

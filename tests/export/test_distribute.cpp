@@ -3,7 +3,7 @@
 // of one name both kept; failures reported without losing the rest.
 
 #include "platform/msgbox.h"
-#include "show/distribute.h"
+#include "export/distribute.h"
 #include "show/showfile.h"
 #include "tests/testutil.h"
 
@@ -68,7 +68,7 @@ TEST(Distribute, GathersVideosSoundsAndMusicBesideAShowOfBareNames)
     const QString target = dir.filePath(QStringLiteral("weiter/neu/urlaub.sli"));
     {
         platform::MessageBoxScript boxes;
-        ASSERT_TRUE(show::DistributeShow(s.doc, target));
+        ASSERT_TRUE(exports::DistributeShow(s.doc, target));
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].text,
                   QString::fromUtf8("Alle ben\u00f6tigten Dateien wurden nun in das gew\u00fcnchte Verzeichnis kopiert!"));
@@ -108,7 +108,7 @@ TEST(Distribute, TwoSoundsOfOneNameAreBothKept)
     pictureSlide(s.doc, "/bilder/3.jpg", a); // the first one again
     const QString target = dir.filePath("aus/show.sli");
     platform::MessageBoxScript boxes;
-    ASSERT_TRUE(show::DistributeShow(s.doc, target));
+    ASSERT_TRUE(exports::DistributeShow(s.doc, target));
     EXPECT_EQ(entries(dir.filePath("aus")), (QStringList{"meer (2).wav", "meer.wav", "show.sli"}));
     Show copy;
     ASSERT_TRUE(show::OpenFile(copy.doc, target));
@@ -126,7 +126,7 @@ TEST(Distribute, PicturesOnlyAndFilesAlreadyInTheFolder)
         Show s;
         pictureSlide(s.doc, "/bilder/1.jpg");
         platform::MessageBoxScript boxes;
-        ASSERT_TRUE(show::DistributeShow(s.doc, dir.filePath("nur/bilder.sli")));
+        ASSERT_TRUE(exports::DistributeShow(s.doc, dir.filePath("nur/bilder.sli")));
         EXPECT_EQ(entries(dir.filePath("nur")), QStringList{"bilder.sli"});
     }
     // Passing a show on into the folder its sound lies in leaves the sound
@@ -136,7 +136,7 @@ TEST(Distribute, PicturesOnlyAndFilesAlreadyInTheFolder)
         const QString sound = file(dir.filePath("hier/glocke.wav"), "glocke");
         pictureSlide(s.doc, "/bilder/1.jpg", sound);
         platform::MessageBoxScript boxes;
-        ASSERT_TRUE(show::DistributeShow(s.doc, dir.filePath("hier/show.sli")));
+        ASSERT_TRUE(exports::DistributeShow(s.doc, dir.filePath("hier/show.sli")));
         EXPECT_EQ(testutil::readFile(sound), "glocke");
         EXPECT_EQ(boxes.shown().size(), 1u);
     }
@@ -150,7 +150,7 @@ TEST(Distribute, FailuresAreReportedAndTheRestStillGoes)
     pictureSlide(s.doc, "/bilder/2.jpg", file(dir.filePath("da/ok.wav"), "ok"));
     {
         platform::MessageBoxScript boxes;
-        ASSERT_TRUE(show::DistributeShow(s.doc, dir.filePath("aus/show.sli")));
+        ASSERT_TRUE(exports::DistributeShow(s.doc, dir.filePath("aus/show.sli")));
         EXPECT_EQ(boxes.texts(),
                   (QStringList{"Konnte Datei weg.wav nicht kopieren!",
                                QString::fromUtf8("Alle ben\u00f6tigten Dateien wurden nun in das gew\u00fcnchte "
@@ -163,8 +163,8 @@ TEST(Distribute, FailuresAreReportedAndTheRestStillGoes)
     // written and no success is claimed.
     testutil::writeFile(dir.filePath("datei"), "x");
     platform::MessageBoxScript boxes;
-    EXPECT_FALSE(show::DistributeShow(s.doc, dir.filePath("datei/unter/show.sli")));
-    EXPECT_FALSE(show::DistributeShow(s.doc, QStringLiteral("show.sli")));
+    EXPECT_FALSE(exports::DistributeShow(s.doc, dir.filePath("datei/unter/show.sli")));
+    EXPECT_FALSE(exports::DistributeShow(s.doc, QStringLiteral("show.sli")));
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_EQ(boxes.shown()[0].text, "Konnte das Verzeichnis nicht erstellen!");
     EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::Error);

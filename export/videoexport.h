@@ -19,8 +19,10 @@
 #include <functional>
 
 namespace show {
-
 class TShowForm;
+}
+
+namespace exports {
 
 struct VideoSettings {
     int32_t Width = 320;
@@ -72,8 +74,8 @@ private:
 // then during a driven export; returning false ends it early, as Escape
 // ends a real-time one. Returns the frames written, -1 when nothing was
 // exported (no picture to show, or the file could not be made).
-int32_t ExportVideo(TDynaArray& slides, const TShowSettings& settings, const VideoSettings& video,
-                    const QString& path, TShowForm* window,
+int32_t ExportVideo(show::TDynaArray& slides, const show::TShowSettings& settings, const VideoSettings& video,
+                    const QString& path, show::TShowForm* window,
                     const std::function<bool(int percent)>& progress = {}, uint32_t seed = 0, bool useSeed = false);
 
-} // namespace show
+} // namespace exports
