@@ -6,6 +6,7 @@
 #include "editor/distributeform.h"
 #include "editor/pageshell.h"
 #include "editor/previewpane.h"
+#include "editor/retouchpage.h"
 #include "editor/reviewpage.h"
 #include "editor/scanpage.h"
 #include "editor/settingspage.h"
@@ -122,8 +123,8 @@ void TMainForm::buildWindow()
     m_pictureTabs->addTab(m_addPage, QStringLiteral("Bilder hinzuf\u00fcgen"));
     m_pictureTabs->addTab(m_scanPage, QStringLiteral("Scannen"));
     m_pictureTabs->addTab(m_reviewPage, QStringLiteral("Sichten"));
-    m_pictureTabs->addTab(new PageShell("RetouchPage", QStringLiteral("Retuschieren"), m_pictureTabs),
-                          QStringLiteral("Retuschieren"));
+    m_retouchPage = new RetouchPage(*this, m_pictureTabs);
+    m_pictureTabs->addTab(m_retouchPage, QStringLiteral("Retuschieren"));
 
     m_slideTabs = new QTabWidget(m_mainTabs);
     m_slideTabs->setObjectName(QStringLiteral("DiasPages"));
@@ -343,6 +344,8 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 void TMainForm::FormResize()
 {
     // The retouch view and the slide preview follow the window's size.
+    if (m_retouchPage)
+        m_retouchPage->refresh();
     if (m_settingsPage)
         m_settingsPage->update();
 }
@@ -392,6 +395,16 @@ void TMainForm::UpdateListBox()
     m_settingsPage->ChangeImageBox();
     m_scanPage->RepaintPreview();
     m_reviewPage->refresh();
+    m_retouchPage->refresh();
+}
+
+void TMainForm::SetReviewIndex(int index)
+{
+    const bool changed = index != m_reviewIndex;
+    m_reviewIndex = index;
+    // The retouch view shows the review slide.
+    if (changed && m_retouchPage)
+        m_retouchPage->refresh();
 }
 
 bool TMainForm::AddFile(const QString& path)

@@ -29,6 +29,7 @@ class TShowForm;
 namespace editor {
 
 class AddPicturesPage;
+class RetouchPage;
 class ReviewPage;
 class ScanPage;
 class SettingsPage;
@@ -84,7 +85,7 @@ public:
     // EditorHost.
     show::ShowDocument& document() override { return m_show; }
     int ReviewIndex() const override { return m_reviewIndex; }
-    void SetReviewIndex(int index) override { m_reviewIndex = index; }
+    void SetReviewIndex(int index) override;
     bool UpdateGuard() const override { return m_updateGuard; }
     void SetUpdateGuard(bool set) override { m_updateGuard = set; }
     void UpdateListBox() override;
@@ -141,6 +142,7 @@ private:
     AddPicturesPage* m_addPage = nullptr;
     ScanPage* m_scanPage = nullptr;
     ReviewPage* m_reviewPage = nullptr;
+    RetouchPage* m_retouchPage = nullptr;
     SettingsPage* m_settingsPage = nullptr;
     SlideShowPage* m_slideShowPage = nullptr;
     VideoExportPage* m_videoPage = nullptr;

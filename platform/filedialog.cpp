@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -50,13 +52,15 @@ FileDialogScript::~FileDialogScript()
     g_script = m_previous;
 }
 
-QStringList runFileDialog(QWidget* parent, FileDialogKind kind, const FileDialogOptions& options)
+QStringList runFileDialog(QWidget* parent, FileDialogKind kind, const FileDialogOptions& options, int* filterIndex)
 {
     QStringList files;
+    int chosenFilter = 1;
     if (g_script) {
         g_script->m_shown.push_back({kind, options});
         if (!g_script->m_answers.empty()) {
-            files = g_script->m_answers.front();
+            files = g_script->m_answers.front().files;
+            chosenFilter = g_script->m_answers.front().filterIndex;
             g_script->m_answers.pop_front();
         }
     } else {
@@ -72,9 +76,13 @@ QStringList runFileDialog(QWidget* parent, FileDialogKind kind, const FileDialog
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             break;
         }
-        if (dialog.exec() == QDialog::Accepted)
+        if (dialog.exec() == QDialog::Accepted) {
             files = dialog.selectedFiles();
+            chosenFilter = std::max<int>(1, int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1);
+        }
     }
+    if (filterIndex)
+        *filterIndex = chosenFilter;
     if (kind == FileDialogKind::Save) {
         for (QString& file : files)
             file = withDefaultExt(file, options.defaultExt);
@@ -86,18 +94,24 @@ QStringList runFileDialog(QWidget* parent, FileDialogKind kind, const FileDialog
 
 QString GetOpenFileName(QWidget* parent, const FileDialogOptions& options)
 {
-    const QStringList files = runFileDialog(parent, FileDialogKind::Open, options);
+    const QStringList files = runFileDialog(parent, FileDialogKind::Open, options, nullptr);
     return files.isEmpty() ? QString() : files.constFirst();
 }
 
 QStringList GetOpenFileNames(QWidget* parent, const FileDialogOptions& options)
 {
-    return runFileDialog(parent, FileDialogKind::OpenMany, options);
+    return runFileDialog(parent, FileDialogKind::OpenMany, options, nullptr);
 }
 
 QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options)
 {
-    const QStringList files = runFileDialog(parent, FileDialogKind::Save, options);
+    const QStringList files = runFileDialog(parent, FileDialogKind::Save, options, nullptr);
+    return files.isEmpty() ? QString() : files.constFirst();
+}
+
+QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options, int& filterIndex)
+{
+    const QStringList files = runFileDialog(parent, FileDialogKind::Save, options, &filterIndex);
     return files.isEmpty() ? QString() : files.constFirst();
 }
 

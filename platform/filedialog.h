@@ -30,6 +30,9 @@ QString GetOpenFileName(QWidget* parent, const FileDialogOptions& options);
 // The chosen files in the order the dialog gives them; empty on Cancel.
 QStringList GetOpenFileNames(QWidget* parent, const FileDialogOptions& options);
 QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options);
+// The same, telling in filterIndex which entry of the filter (1-based) was
+// chosen when the file was.
+QString GetSaveFileName(QWidget* parent, const FileDialogOptions& options, int& filterIndex);
 
 // "Text|*.a;*.b" as Qt's name filters: "Text (*.a *.b)". A filter that is
 // already in Qt's form is taken as it is.
@@ -50,14 +53,20 @@ public:
     FileDialogScript& operator=(const FileDialogScript&) = delete;
 
     // Queues the files chosen in the next dialog; an empty list is Cancel.
-    void choose(const QStringList& files) { m_answers.push_back(files); }
-    void choose(const QString& file) { m_answers.push_back(QStringList{file}); }
+    void choose(const QStringList& files) { m_answers.push_back({files}); }
+    void choose(const QString& file) { m_answers.push_back({QStringList{file}}); }
+    // A file chosen with the filter's entry filterIndex (1-based).
+    void choose(const QString& file, int filterIndex) { m_answers.push_back({QStringList{file}, filterIndex}); }
     void cancel() { m_answers.push_back({}); }
     const std::vector<ShownFileDialog>& shown() const { return m_shown; }
 
 private:
-    friend QStringList runFileDialog(QWidget*, FileDialogKind, const FileDialogOptions&);
-    std::deque<QStringList> m_answers;
+    friend QStringList runFileDialog(QWidget*, FileDialogKind, const FileDialogOptions&, int*);
+    struct Answer {
+        QStringList files;
+        int filterIndex = 1;
+    };
+    std::deque<Answer> m_answers;
     std::vector<ShownFileDialog> m_shown;
     FileDialogScript* m_previous = nullptr;
 };
