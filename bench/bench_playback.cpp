@@ -21,14 +21,14 @@
 
 namespace {
 
-class ScreenHost : public show::ShowHost {
+class ScreenHost : public show::SilentShowHost {
 public:
     // The screen exists before the show starts, as a window's does.
-    explicit ScreenHost(QSize size) : m_size(size), m_screen(size, QImage::Format_RGB32) { m_screen.fill(Qt::black); }
-    bool closed = false;
+    explicit ScreenHost(QSize size) : SilentShowHost(size), m_screen(size, QImage::Format_RGB32)
+    {
+        m_screen.fill(Qt::black);
+    }
     int frames = 0;
-    void closeShow() override { closed = true; }
-    QSize surfaceSize() const override { return m_size; }
     void present(const platform::GdiBitmap& frame) override
     {
         ++frames;
@@ -38,19 +38,8 @@ public:
         QPainter painter(&m_screen);
         painter.drawImage(0, 0, m_frame);
     }
-    int sendMci(const QString&, char* buffer, int length) override
-    {
-        if (buffer && length > 0)
-            buffer[0] = '\0';
-        return 0;
-    }
-    bool soundPlaying() override { return false; }
-    void stopSound() override {}
-    void playSound(const QString&) override {}
-    void setCursorHidden(bool) override {}
 
 private:
-    QSize m_size;
     QImage m_screen;
     QImage m_frame;
 };

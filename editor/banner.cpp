@@ -34,6 +34,22 @@ QToolButton* MakeToolButton(QWidget* parent, const char* name, const QString& te
     return b;
 }
 
+QHBoxLayout* MakeFileBox(QWidget* parent, const char* name, const QString& hint, QLineEdit*& box,
+                         QToolButton*& browse)
+{
+    auto* row = new QHBoxLayout;
+    box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setMinimumWidth(320);
+    browse = new QToolButton(parent);
+    browse->setObjectName(QLatin1String(name) + QStringLiteral("Btn"));
+    browse->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
+    browse->setToolTip(hint);
+    row->addWidget(box, 1);
+    row->addWidget(browse);
+    return row;
+}
+
 void CentreOnScreen(QWidget& window)
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

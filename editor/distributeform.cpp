@@ -24,15 +24,8 @@ TDistributeForm::TDistributeForm(const QString& folder, QWidget* parent) : QDial
         QStringLiteral("Alle Bilder zusammen mit der SlideShow-Datei in einem  Verzeichnis speichern."), this);
     layout->addWidget(text);
     layout->addWidget(new QLabel(QStringLiteral("Dateiname:"), this));
-    auto* row = new QHBoxLayout;
-    FileED = new QLineEdit(this);
-    FileED->setObjectName(QStringLiteral("FileED"));
+    QHBoxLayout* row = MakeFileBox(this, "FileED", QStringLiteral("Datei w\u00e4hlen"), FileED, m_browse);
     FileED->setMinimumWidth(360);
-    m_browse = new QToolButton(this);
-    m_browse->setObjectName(QStringLiteral("FileEDBtn"));
-    m_browse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    row->addWidget(FileED, 1);
-    row->addWidget(m_browse);
     layout->addLayout(row);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -262,19 +262,14 @@ void SettingsPage::buildControls(QTabWidget* tabs)
     auto* sound = new QWidget(tabs);
     sound->setObjectName(QStringLiteral("SoundPage"));
     auto* soundGrid = new QGridLayout(sound);
-    SoundF = new QLineEdit(sound);
-    SoundF->setObjectName(QStringLiteral("SoundF"));
-    SoundFBtn = new QToolButton(sound);
-    SoundFBtn->setObjectName(QStringLiteral("SoundFBtn"));
-    SoundFBtn->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    SoundFBtn->setToolTip(QStringLiteral("Sounddatei w\u00e4hlen"));
+    QHBoxLayout* soundFile =
+        MakeFileBox(sound, "SoundF", QStringLiteral("Sounddatei w\u00e4hlen"), SoundF, SoundFBtn);
     StopSoundcheck = new QRadioButton(QStringLiteral("Sound stoppen, bei n\u00e4chstem Bild"), sound);
     StopSoundcheck->setObjectName(QStringLiteral("StopSoundcheck"));
     SoundWeiter = new QRadioButton(QStringLiteral("Sound weiterlaufen lassen"), sound);
     SoundWeiter->setObjectName(QStringLiteral("SoundWeiter"));
     soundGrid->addWidget(label(QStringLiteral("Sounddatei:"), sound), 0, 0);
-    soundGrid->addWidget(SoundF, 0, 1);
-    soundGrid->addWidget(SoundFBtn, 0, 2);
+    soundGrid->addLayout(soundFile, 0, 1, 1, 2);
     soundGrid->addWidget(StopSoundcheck, 1, 1);
     soundGrid->addWidget(SoundWeiter, 2, 1);
     soundGrid->setColumnStretch(1, 1);

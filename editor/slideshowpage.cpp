@@ -42,16 +42,8 @@ SlideShowPage::SlideShowPage(show::TShowSettings& settings, QWidget* parent) : Q
     options->setObjectName(QStringLiteral("OptionsGroup"));
     auto* optionsLayout = new QVBoxLayout(options);
     optionsLayout->addWidget(new QLabel(QStringLiteral("Hintergrundmusik:"), options));
-    auto* music = new QHBoxLayout;
-    MidiName = new QLineEdit(options);
-    MidiName->setObjectName(QStringLiteral("MidiName"));
-    MidiName->setMinimumWidth(320);
-    MidiNameBtn = new QToolButton(options);
-    MidiNameBtn->setObjectName(QStringLiteral("MidiNameBtn"));
-    MidiNameBtn->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    MidiNameBtn->setToolTip(QStringLiteral("Musikdatei w\u00e4hlen"));
-    music->addWidget(MidiName, 1);
-    music->addWidget(MidiNameBtn);
+    QHBoxLayout* music =
+        MakeFileBox(options, "MidiName", QStringLiteral("Musikdatei w\u00e4hlen"), MidiName, MidiNameBtn);
     optionsLayout->addLayout(music);
     PlayLeisteCheck = radio("PlayLeisteCheck", QStringLiteral("Play-Leiste und Maus einblenden"), options);
     NoPlayLeisteCheck =

@@ -49,16 +49,8 @@ VideoExportPage::VideoExportPage(QWidget* parent) : QWidget(parent)
     grid->addWidget(new QLabel(QStringLiteral("Video-H\u00f6he:"), this), 2, 0);
     grid->addWidget(hoched, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("Sounddatei (nur WAV):"), this), 3, 0);
-    auto* wav = new QHBoxLayout;
-    AVIWAVFilenameEd = new QLineEdit(this);
-    AVIWAVFilenameEd->setObjectName(QStringLiteral("AVIWAVFilenameEd"));
-    AVIWAVFilenameEd->setMinimumWidth(320);
-    AVIWAVFilenameBtn = new QToolButton(this);
-    AVIWAVFilenameBtn->setObjectName(QStringLiteral("AVIWAVFilenameBtn"));
-    AVIWAVFilenameBtn->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    AVIWAVFilenameBtn->setToolTip(QStringLiteral("WAV-Datei w\u00e4hlen"));
-    wav->addWidget(AVIWAVFilenameEd, 1);
-    wav->addWidget(AVIWAVFilenameBtn);
+    QHBoxLayout* wav = MakeFileBox(this, "AVIWAVFilenameEd", QStringLiteral("WAV-Datei w\u00e4hlen"),
+                                   AVIWAVFilenameEd, AVIWAVFilenameBtn);
     grid->addLayout(wav, 3, 1, 1, 2);
     DrivenCheck = new QCheckBox(QStringLiteral("Ohne Zeitdruck exportieren (kein Bild geht verloren)"), this);
     DrivenCheck->setObjectName(QStringLiteral("DrivenCheck"));

@@ -24,31 +24,6 @@ void fail(const QString& text)
     MessageBox(text, QStringLiteral("Fehler"), MsgIcon::Error);
 }
 
-// The show window of a driven export: nothing is shown and nothing sounds;
-// the show only says when it is over.
-class DrivenHost : public ShowHost {
-public:
-    DrivenHost(int32_t width, int32_t height) : m_size(width, height) {}
-    bool closed = false;
-
-    void closeShow() override { closed = true; }
-    QSize surfaceSize() const override { return m_size; }
-    void present(const GdiBitmap&) override {}
-    int sendMci(const QString&, char* buffer, int length) override
-    {
-        if (buffer && length > 0)
-            buffer[0] = '\0';
-        return 0;
-    }
-    bool soundPlaying() override { return false; }
-    void stopSound() override {}
-    void playSound(const QString&) override {}
-    void setCursorHidden(bool) override {}
-
-private:
-    QSize m_size;
-};
-
 bool anyVisiblePicture(const TDynaArray& slides)
 {
     for (uint32_t i = 0; i < slides.Count(); ++i)
@@ -71,7 +46,9 @@ int64_t showLength(const ShowPlayback& playback, const TDynaArray& slides)
 int32_t recordDriven(TDynaArray& slides, const TShowSettings& settings, const VideoSettings& video, AviExport& avi,
                      const std::function<bool(int)>& progress, uint32_t seed, bool useSeed)
 {
-    DrivenHost host(video.Width, video.Height);
+    // The show window of a driven export: nothing is shown and nothing
+    // sounds; the show only says when it is over.
+    SilentShowHost host(QSize(video.Width, video.Height));
     ShowPlayback playback(slides, settings, host);
     playback.ExportMode = true;
     playback.ExportWidth = video.Width;

@@ -15,6 +15,13 @@ ShowHost::~ShowHost() = default;
 
 void ShowHost::prepareSound(const QString&) {}
 
+int SilentShowHost::sendMci(const QString&, char* buffer, int length)
+{
+    if (buffer && length > 0)
+        buffer[0] = '\0';
+    return 0;
+}
+
 namespace {
 
 const TSlideRecord& slideAt(const TDynaArray& slides, int32_t i)

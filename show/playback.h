@@ -42,6 +42,28 @@ public:
     virtual void setCursorHidden(bool hidden) = 0;
 };
 
+// A host without a window: a surface of a fixed size, no sound and no
+// pointer; it only notes when the show would close. The driven video export
+// and the benchmarks play on it (a caller that wants the frames overrides
+// present).
+class SilentShowHost : public ShowHost {
+public:
+    explicit SilentShowHost(QSize size) : m_size(size) {}
+    bool closed = false;
+
+    void closeShow() override { closed = true; }
+    QSize surfaceSize() const override { return m_size; }
+    void present(const platform::GdiBitmap&) override {}
+    int sendMci(const QString& command, char* buffer, int length) override;
+    bool soundPlaying() override { return false; }
+    void stopSound() override {}
+    void playSound(const QString&) override {}
+    void setCursorHidden(bool) override {}
+
+private:
+    QSize m_size;
+};
+
 class ShowPlayback {
 public:
     // slides belong to the caller; settings are read whenever they are used.
