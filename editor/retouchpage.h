@@ -67,6 +67,7 @@ public:
     void DepthUpTo(int target, show::TSlideRecord& slide);
 
     const RetouchView& view() const { return m_view; }
+    RetouchView& view() { return m_view; }
     THKForm2* hkForm() const { return m_hkForm; }
 
 protected:

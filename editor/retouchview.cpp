@@ -82,6 +82,8 @@ bool RetouchView::MouseDown(int32_t x, int32_t y)
 {
     if (!HasPicture() || m_fit.Width <= 0 || m_fit.Height <= 0)
         return false;
+    // The edges under the pointer where it is pressed.
+    hover(x, y);
     if (m_overEdge) {
         m_dragging = true;
         return false;

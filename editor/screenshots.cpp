@@ -4,6 +4,7 @@
 #include "editor/mainform.h"
 #include "editor/udposform.h"
 #include "editor/previewpane.h"
+#include "editor/retouchpage.h"
 #include "editor/settingspage.h"
 #include "platform/clock.h"
 
@@ -106,9 +107,26 @@ int SaveScreenshots(TMainForm& form, const QString& folder)
         TDistributeForm distribute(form.ProgramFolder(), &form);
         dialog(distribute, "Dialog_Weitergeben");
     }
+    // The retouch page with a rectangle marked on the review slide.
     tabs->setCurrentIndex(0);
-    if (auto* pages = qobject_cast<QTabWidget*>(tabs->widget(0)))
-        pages->setCurrentIndex(0);
+    auto* pictures = qobject_cast<QTabWidget*>(tabs->widget(0));
+    auto* retouch = form.findChild<RetouchPage*>(QStringLiteral("RetouchPage"));
+    if (pictures && retouch && slides.Count() > 0) {
+        form.SetReviewIndex(std::min<int>(2, int(slides.Count())));
+        pictures->setCurrentWidget(retouch);
+        QCoreApplication::processEvents();
+        RetouchView& view = retouch->view();
+        const int w = view.PictureWidth(), h = view.PictureHeight();
+        view.SetMarkRect({w / 6, h / 5, w * 5 / 6, h * 3 / 4});
+        retouch->refresh();
+        QCoreApplication::processEvents();
+        if (form.grab().save(shot("Bilder-Retusche_Markiert")))
+            ++written;
+        form.SetReviewIndex(1);
+    }
+    tabs->setCurrentIndex(0);
+    if (pictures)
+        pictures->setCurrentIndex(0);
     return written;
 }
 
