@@ -1,0 +1,59 @@
+#pragma once
+// The tools that look at, select and move parts of the picture: the zoom
+// tool, the hand (panning the view, or moving the selection when pressed
+// inside it) and the rectangle selection.
+
+#include "imageeditor/tool.h"
+
+namespace imageeditor {
+
+// Left button: one zoom step in about the point; right button: one out.
+class ZoomTool : public Tool {
+public:
+    explicit ZoomTool(ToolView& view) : m_view(view) {}
+    void press(const ToolEvent& event) override;
+    void move(const ToolEvent&) override {}
+    void release(const ToolEvent&) override {}
+    int cursor(const ToolEvent&) const override { return CursorZoom; }
+
+private:
+    ToolView& m_view;
+};
+
+// Pressed inside the selection it lifts the selection (or the float) and
+// moves it with the mouse; elsewhere it pans the view so the picture
+// follows the mouse.
+class HandTool : public Tool {
+public:
+    explicit HandTool(ToolView& view) : m_view(view) {}
+    void press(const ToolEvent& event) override;
+    void move(const ToolEvent& event) override;
+    void release(const ToolEvent& event) override;
+    int cursor(const ToolEvent&) const override { return CursorDrag; }
+
+private:
+    void pan(const ToolEvent& event);
+    ToolView& m_view;
+};
+
+// Drags a box into the selection mask: with Shift it adds to the
+// selection, with Ctrl it takes the box away, with neither the box becomes
+// the selection. Pressed inside the selection without keys, the left
+// button moves the selection and the right button clears it.
+class SelectTool : public Tool {
+public:
+    enum class Shape { Rectangle, Square, Ellipse, Circle };
+    explicit SelectTool(ToolView& view, Shape shape = Shape::Rectangle) : m_view(view), m_shape(shape) {}
+    void setShape(Shape shape) { m_shape = shape; }
+    void press(const ToolEvent& event) override;
+    void move(const ToolEvent& event) override;
+    void release(const ToolEvent& event) override;
+    int cursor(const ToolEvent& event) const override;
+
+private:
+    bool inside(const ToolEvent& event) const;
+    ToolView& m_view;
+    Shape m_shape;
+};
+
+} // namespace imageeditor
