@@ -254,8 +254,8 @@ public:
         const int64_t h = int64_t(r.bottom) - r.top;
         m_ox2 = 2 * int64_t(r.left) + w * (1 - m_h.hx);
         m_oy2 = 2 * int64_t(r.top) + h * (1 - m_h.hy);
-        m_ex = w * (2 - std::abs(m_h.hx));
-        m_ey = h * (2 - std::abs(m_h.hy));
+        m_ex = w * (1 + std::abs(m_h.hx));
+        m_ey = h * (1 + std::abs(m_h.hy));
         m_useX = m_ex > 0 && (style != kStyleLinear || m_h.hx != 0);
         m_useY = m_ey > 0 && (style != kStyleLinear || m_h.hy != 0);
         m_d = m_ex * m_ex + m_ey * m_ey;

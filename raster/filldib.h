@@ -47,7 +47,7 @@
 // leaves from (a corner, or the middle of a side). In doubled coordinates,
 // so that the middle of a side is a whole number:
 //   dx = 2x - (2L + W * (1 - hx)),   dy = 2y - (2T + H * (1 - hy)),
-//   Ex = W * (2 - |hx|),             Ey = H * (2 - |hy|)
+//   Ex = W * (1 + |hx|),             Ey = H * (1 + |hy|)
 // (Ex and Ey are the largest |dx| and |dy| in the box). round(n / d) is
 // (2n + d) div (2d), halves up. A term whose extent (Ex or Ey) is 0 is left
 // out; with nothing left, k = 0.
@@ -59,7 +59,8 @@
 //   round(255 |dy| / Ey): rectangles around O.
 // 4 "Sonnenrad Gefälle": circles around O, k = round(255 sqrt(q)) with
 //   q = (dx² + dy²) / D, D = Ex² + Ey² (the farthest corner); exactly: the
-//   largest k in 1..255 with (2k - 1)² D <= 4 * 255² (dx² + dy²), else 0.
+//   largest k in 1..255 with (2k - 1)² D <= 4 * 255² (dx² + dy²), else 0
+//   (and 0 when D = 0).
 // 5 "Strahliges Gefälle": rays from O. rx = dx hx + dy hy,
 //   ry = dy hx - dx hy (the offset turned so that the heading points along
 //   +x); phi = std::atan2(ry, rx) in double; span = pi / 2 for the four
