@@ -245,7 +245,43 @@ std::vector<uint32_t> levelValues(const TDibRecord& dib, uint32_t colour1, uint3
     return values;
 }
 
-// The level of every pixel of one gradient, per style.
+// atan(a) for 0 <= a <= 1 within 2e-8 (Abramowitz and Stegun 4.4.49).
+inline double atanUnit(double a)
+{
+    const double s = a * a;
+    return a * (0.9999993329 +
+                s * (-0.3332985605 +
+                     s * (0.1994653599 +
+                          s * (-0.1390853351 +
+                               s * (0.0964200441 + s * (-0.0559098861 + s * (0.0218612288 + s * -0.0040540580)))))));
+}
+
+// atan2(y, x) within 3e-8 (not at x = y = 0).
+inline double atan2Near(double y, double x)
+{
+    const double ax = std::abs(x), ay = std::abs(y);
+    double r = ay <= ax ? atanUnit(ay / ax) : std::numbers::pi / 2 - atanUnit(ax / ay);
+    if (x < 0)
+        r = std::numbers::pi - r;
+    return y < 0 ? -r : r;
+}
+
+// round(u) for 0 <= u <= 256 when u is surely not within margin of a half
+// (where a close estimate of u could round the other way); -1 otherwise.
+inline int sureRound(double u, double margin)
+{
+    if (!(u >= 0.0) || u > 256.0)
+        return -1;
+    const auto whole = int(u);
+    const double f = u - double(whole);
+    if (std::abs(f - 0.5) <= margin)
+        return -1;
+    return f > 0.5 ? whole + 1 : whole;
+}
+
+// The levels of one gradient (see the header), a row at a time. Close
+// floating-point estimates give the level wherever they cannot be on the
+// wrong side of a rounding; elsewhere the exact rule of the header decides.
 class Gradient {
 public:
     Gradient(int style, Heading heading, const Region& r) : m_style(style), m_h(heading)
@@ -260,53 +296,77 @@ public:
         m_useY = m_ey > 0 && (style != kStyleLinear || m_h.hy != 0);
         m_d = m_ex * m_ex + m_ey * m_ey;
         m_span = (m_h.hx != 0 && m_h.hy != 0) ? std::numbers::pi / 2 : std::numbers::pi;
+        m_left = r.left;
+        m_top = r.top;
+        m_columnLevel.assign(size_t(w + 1), 0);
+        m_rowLevel.assign(size_t(h + 1), 0);
         // Levels that depend on the column or the row alone.
         if (style == kStyleRectangular || (style == kStyleLinear && !(m_useX && m_useY))) {
-            m_columnLevel.assign(size_t(w + 1), 0);
-            m_rowLevel.assign(size_t(h + 1), 0);
             for (int64_t i = 0; i <= w; ++i)
                 m_columnLevel[size_t(i)] = uint8_t(columnTerm(2 * (r.left + i) - m_ox2));
             for (int64_t j = 0; j <= h; ++j)
                 m_rowLevel[size_t(j)] = uint8_t(rowTerm(2 * (r.top + j) - m_oy2));
         }
-        m_left = r.left;
-        m_top = r.top;
     }
 
-    // The level of pixel (x, y) of the bounding box.
-    int level(int32_t x, int32_t y) const
+    // The levels of row y from column from to column to into out[from..to].
+    void row(int32_t y, int32_t from, int32_t to, uint8_t* out) const
     {
-        const int64_t dx = 2 * int64_t(x) - m_ox2;
         const int64_t dy = 2 * int64_t(y) - m_oy2;
         switch (m_style) {
         case kStyleLinear:
             if (m_useX && m_useY) {
-                const int64_t a = dx * m_h.hx, b = dy * m_h.hy;
-                return int(roundDiv(255 * (a * m_ey + b * m_ex), 2 * m_ex * m_ey));
+                // k = round(n / d) with n = 255 (a Ey + b Ex), d = 2 Ex Ey.
+                const int64_t d = 2 * m_ex * m_ey;
+                const double inverse = 1.0 / double(d);
+                const int64_t nb = 255 * dy * m_h.hy * m_ex;
+                for (int32_t x = from; x <= to; ++x) {
+                    const int64_t n = 255 * (2 * int64_t(x) - m_ox2) * m_h.hx * m_ey + nb;
+                    int k = sureRound(double(n) * inverse, 1e-6);
+                    if (k < 0)
+                        k = int((2 * n + d) / (2 * d));
+                    out[x] = uint8_t(k);
+                }
+                return;
             }
             [[fallthrough]];
-        case kStyleRectangular:
-            return std::max(m_columnLevel[size_t(x - m_left)], m_rowLevel[size_t(y - m_top)]);
+        case kStyleRectangular: {
+            const uint8_t rowLevel = m_rowLevel[size_t(y - m_top)];
+            for (int32_t x = from; x <= to; ++x)
+                out[x] = std::max(m_columnLevel[size_t(x - m_left)], rowLevel);
+            return;
+        }
         case kStyleCircles: {
-            if (m_d == 0)
-                return 0;
-            const int64_t n = dx * dx + dy * dy;
-            // An estimate, then the exact test of the header.
-            int k = int(std::lround(255.0 * std::sqrt(double(n) / double(m_d))));
-            k = std::clamp(k, 0, 255);
-            const auto fits = [&](int64_t kk) { return (2 * kk - 1) * (2 * kk - 1) * m_d <= 4 * 65025 * n; };
-            while (k < 255 && fits(k + 1))
-                ++k;
-            while (k > 0 && !fits(k))
-                --k;
-            return k;
+            if (m_d == 0) {
+                std::fill(out + from, out + to + 1, uint8_t(0));
+                return;
+            }
+            const double inverse = 1.0 / double(m_d);
+            for (int32_t x = from; x <= to; ++x) {
+                const int64_t dx = 2 * int64_t(x) - m_ox2;
+                const int64_t n = dx * dx + dy * dy;
+                int k = sureRound(255.0 * std::sqrt(double(n) * inverse), 1e-6);
+                if (k < 0)
+                    k = exactCircleLevel(n);
+                out[x] = uint8_t(k);
+            }
+            return;
         }
         default: {
-            const int64_t rx = dx * m_h.hx + dy * m_h.hy;
-            const int64_t ry = dy * m_h.hx - dx * m_h.hy;
-            const double phi = std::atan2(double(ry), double(rx));
-            const double t = phi / m_span + 0.5;
-            return int(std::clamp<long>(std::lround(255.0 * t), 0, 255));
+            for (int32_t x = from; x <= to; ++x) {
+                const int64_t dx = 2 * int64_t(x) - m_ox2;
+                const int64_t rx = dx * m_h.hx + dy * m_h.hy;
+                const int64_t ry = dy * m_h.hx - dx * m_h.hy;
+                int k = -1;
+                if (rx != 0 || ry != 0)
+                    k = sureRound(255.0 * (atan2Near(double(ry), double(rx)) / m_span + 0.5), 1e-4);
+                if (k < 0 || k > 255) {
+                    const double t = std::atan2(double(ry), double(rx)) / m_span + 0.5;
+                    k = int(std::clamp<long>(std::lround(255.0 * t), 0, 255));
+                }
+                out[x] = uint8_t(k);
+            }
+            return;
         }
         }
     }
@@ -325,6 +385,17 @@ private:
         if (!m_useY)
             return 0;
         return int(roundDiv(255 * (m_style == kStyleLinear ? dy * m_h.hy : std::abs(dy)), m_ey));
+    }
+    // The largest k in 1..255 with (2k - 1)² D <= 4 * 255² n, else 0.
+    int exactCircleLevel(int64_t n) const
+    {
+        int k = int(std::clamp(std::lround(255.0 * std::sqrt(double(n) / double(m_d))), 0L, 255L));
+        const auto fits = [&](int64_t kk) { return (2 * kk - 1) * (2 * kk - 1) * m_d <= 4 * 65025 * n; };
+        while (k < 255 && fits(k + 1))
+            ++k;
+        while (k > 0 && !fits(k))
+            --k;
+        return k;
     }
 
     int m_style;
@@ -369,6 +440,7 @@ int32_t fill(const TDibRecord& dib, int32_t x, int32_t y, uint32_t colour1, uint
     Region region{};
     std::vector<uint32_t> levels;
     std::optional<Gradient> gradient;
+    std::vector<uint8_t> rowLevels;
     try {
         map.assign(size_t(w) * size_t(h), 0);
         Matcher<Bits> match(dib, readPixel<Bits>(DibRow(dib, y), x), std::clamp(tolerance, 0, 255), mask);
@@ -378,6 +450,7 @@ int32_t fill(const TDibRecord& dib, int32_t x, int32_t y, uint32_t colour1, uint
         if (style >= kStyleLinear) {
             levels = levelValues(dib, colour1, colour2);
             gradient.emplace(style, heading, region);
+            rowLevels.assign(size_t(w), 0);
         }
     } catch (const std::bad_alloc&) {
         return -1;
@@ -402,9 +475,10 @@ int32_t fill(const TDibRecord& dib, int32_t x, int32_t y, uint32_t colour1, uint
             break;
         }
         default:
+            gradient->row(row, region.left, region.right, rowLevels.data());
             for (int32_t px = region.left; px <= region.right; ++px)
                 if (mrow[px])
-                    writePixel<Bits>(pixels, px, levels[size_t(gradient->level(px, row))]);
+                    writePixel<Bits>(pixels, px, levels[rowLevels[size_t(px)]]);
             break;
         }
         recordRow(fillMap, row, mrow, region);

@@ -453,3 +453,24 @@ TEST(FillDib, FillsOnePixelPicturesAndRegionsTouchingEveryBorder)
             }
     }
 }
+
+// Every pixel of a larger box against the level rules, so that many pixels
+// lie close to where a level changes.
+TEST(FillDib, GradientLevelsMatchTheRulesAcrossALargerBox)
+{
+    const int w = 301, h = 203;
+    const TDibRecord none{};
+    for (int style = 2; style <= 5; ++style) {
+        for (int direction = 0; direction < 8; ++direction) {
+            DibGuard dib(testutil::solidImage(w, h, 0x808080));
+            ASSERT_EQ(filldib(dib.get(), w / 2, h / 2, 0x000000, 0xFFFFFF, 0, none, 0, none, style, direction, none),
+                      w * h);
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    wrong += getpixel(dib.get(), x, y) !=
+                             uint32_t(referenceLevel(style, direction, 0, 0, w - 1, h - 1, x, y)) * 0x010101u;
+            EXPECT_EQ(wrong, 0) << "style " << style << " direction " << direction;
+        }
+    }
+}
