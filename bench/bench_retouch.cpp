@@ -15,7 +15,7 @@
 // one.
 
 #include "editor/mainform.h"
-#include "editor/retouchcommands.h"
+#include "retouch/retouchcommands.h"
 #include "editor/retouchpage.h"
 #include "platform/dialogscript.h"
 #include "raster/rasterio.h"
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
         double total = 0;
         for (int i = 0; i < runs; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
-            editor::ApplyBrightnessContrast(picture, saved, i % 255 - 127, i % 201, {});
+            retouch::ApplyBrightnessContrast(picture, saved, i % 255 - 127, i % 201, {});
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             total += ms;
             pass.worst = std::max(pass.worst, ms);

@@ -3,7 +3,7 @@
 #include "editor/banner.h"
 #include "editor/editorhost.h"
 #include "editor/hkform.h"
-#include "editor/retouchcommands.h"
+#include "retouch/retouchcommands.h"
 #include "filters/convolve.h"
 #include "filters/depth.h"
 #include "filters/geometry.h"
@@ -51,14 +51,14 @@ QToolButton* menuButton(QWidget* parent, const char* name, const QString& text, 
     return b;
 }
 
-Qt::CursorShape cursorShape(EdgeCursor cursor)
+Qt::CursorShape cursorShape(retouch::EdgeCursor cursor)
 {
     switch (cursor) {
-    case EdgeCursor::SizeHor: return Qt::SizeHorCursor;
-    case EdgeCursor::SizeVer: return Qt::SizeVerCursor;
-    case EdgeCursor::SizeFDiag: return Qt::SizeFDiagCursor;
-    case EdgeCursor::SizeBDiag: return Qt::SizeBDiagCursor;
-    case EdgeCursor::Arrow: break;
+    case retouch::EdgeCursor::SizeHor: return Qt::SizeHorCursor;
+    case retouch::EdgeCursor::SizeVer: return Qt::SizeVerCursor;
+    case retouch::EdgeCursor::SizeFDiag: return Qt::SizeFDiagCursor;
+    case retouch::EdgeCursor::SizeBDiag: return Qt::SizeBDiagCursor;
+    case retouch::EdgeCursor::Arrow: break;
     }
     return Qt::ArrowCursor;
 }
@@ -234,7 +234,7 @@ void RetouchPage::refresh()
 void RetouchPage::repaintView()
 {
     followPicture();
-    const QSize wanted = RetuschPaintSize(ZoomEd2->value(), RetuschScrollBox->size());
+    const QSize wanted = retouch::RetuschPaintSize(ZoomEd2->value(), RetuschScrollBox->size());
     if (RetuschPaint->size() != wanted)
         RetuschPaint->resize(wanted.expandedTo(QSize(0, 0)));
     m_view.Layout(RetuschPaint->size());
@@ -255,7 +255,7 @@ void RetouchPage::RetuschPaintPaint(QPainter& painter)
         return;
     }
     m_view.Layout(RetuschPaint->size());
-    const TViewFit& fit = m_view.Fit();
+    const retouch::TViewFit& fit = m_view.Fit();
     if (fit.Width <= 0 || fit.Height <= 0)
         return;
     {
@@ -264,7 +264,7 @@ void RetouchPage::RetuschPaintPaint(QPainter& painter)
                         m_view.PictureHeight(), true, platform::SRCCOPY, true, nullptr);
     }
     // The marked rectangle, dotted black on white.
-    const TMarkRect& v = m_view.MarkView();
+    const retouch::TMarkRect& v = m_view.MarkView();
     const QPoint corners[] = {{v.Left, v.Top}, {v.Right, v.Top}, {v.Right, v.Bottom}, {v.Left, v.Bottom}};
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
@@ -278,7 +278,7 @@ void RetouchPage::RetuschPaintPaint(QPainter& painter)
 
 void RetouchPage::updateCursor()
 {
-    const EdgeCursor cursor = m_view.Cursor();
+    const retouch::EdgeCursor cursor = m_view.Cursor();
     if (cursor == m_cursor)
         return;
     m_cursor = cursor;
@@ -324,13 +324,13 @@ void RetouchPage::Randabschneiden1Click()
     if (!slide)
         return;
     followPicture();
-    const TMarkRect& mark = m_view.MarkRect();
+    const retouch::TMarkRect& mark = m_view.MarkRect();
     if (mark.Left == mark.Right || mark.Top == mark.Bottom) {
         platform::ShowError(QStringLiteral("Sie m\u00fcssen zuerst einen Bereich mit der Maus aufziehen!"));
         return;
     }
     m_host.SetProStatus(0);
-    const raster::TDibRecord cropped = CropPicture(slide->Dib, mark);
+    const raster::TDibRecord cropped = retouch::CropPicture(slide->Dib, mark);
     if (cropped.Bits)
         replacePicture(*slide, cropped, true);
     m_host.SetProStatus(0);
@@ -399,7 +399,7 @@ void RetouchPage::Speichernunter1Click()
     const QString chosen = platform::GetSaveFileName(this, options, filterIndex);
     if (chosen.isEmpty())
         return;
-    const PictureSaveTarget target = SaveTargetFor(chosen, filterIndex);
+    const retouch::PictureSaveTarget target = retouch::SaveTargetFor(chosen, filterIndex);
     const int saved = raster::SaveDib(slide->Dib, target.fileName, target.format, window());
     m_host.SetProStatus(0);
     if (saved != 1)
@@ -421,7 +421,7 @@ void RetouchPage::HelligkeitundKontrast1Click()
     }
     const filters::FilterContext context = progressContext();
     m_hkForm->Prepare([&](int brightness, int contrast) {
-        ApplyBrightnessContrast(slide->Dib, saved.get(), brightness, contrast, context);
+        retouch::ApplyBrightnessContrast(slide->Dib, saved.get(), brightness, contrast, context);
         repaintView();
     });
     const int result = platform::ExecDialog(*m_hkForm);
@@ -498,7 +498,7 @@ void RetouchPage::DibFilter(const filters::TFilterRecord& record, TSlideRecord& 
     if (answer == platform::MsgAnswer::Yes)
         show::PictureChanged(slide);
     else
-        RestoreFromWork(picture, work.get(), context);
+        retouch::RestoreFromWork(picture, work.get(), context);
     context.report(0);
 }
 
@@ -506,7 +506,7 @@ void RetouchPage::DepthUpTo(int target, TSlideRecord& slide)
 {
     filters::FilterContext context = progressContext();
     const bool raised =
-        target == 24 ? RaiseToTrueColour(slide.Dib, context) : filters::DepthUpTo(slide.Dib, target, context);
+        target == 24 ? retouch::RaiseToTrueColour(slide.Dib, context) : filters::DepthUpTo(slide.Dib, target, context);
     if (raised) {
         show::PictureChanged(slide);
         showPicture(&slide, false);

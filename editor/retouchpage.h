@@ -10,7 +10,7 @@
 // review slide, a turn, a crop, the image editor) is marked whole. The main
 // window calls refresh() when the review index or the slide list changed.
 
-#include "editor/retouchview.h"
+#include "retouch/retouchview.h"
 #include "filters/filterrecord.h"
 #include "filters/selection.h"
 #include "show/slide.h"
@@ -62,12 +62,12 @@ public:
     // and asks whether to keep it; No gives back the picture as it was,
     // byte for byte. Palette pictures are left alone.
     void DibFilter(const filters::TFilterRecord& record, show::TSlideRecord& slide);
-    // Raises the slide's picture to target bits (see RaiseToTrueColour for
+    // Raises the slide's picture to target bits (see retouch::RaiseToTrueColour for
     // 24); a picture that cannot be made leaves it as it was, silently.
     void DepthUpTo(int target, show::TSlideRecord& slide);
 
-    const RetouchView& view() const { return m_view; }
-    RetouchView& view() { return m_view; }
+    const retouch::RetouchView& view() const { return m_view; }
+    retouch::RetouchView& view() { return m_view; }
     THKForm2* hkForm() const { return m_hkForm; }
 
 protected:
@@ -93,14 +93,14 @@ private:
     void updateCursor();
 
     EditorHost& m_host;
-    RetouchView m_view;
+    retouch::RetouchView m_view;
     // The picture the view was set for: its review index, pixel block and
     // size.
     int m_shownIndex = 0;
     const uint8_t* m_shownBits = nullptr;
     int32_t m_shownWidth = 0;
     int32_t m_shownHeight = 0;
-    EdgeCursor m_cursor = EdgeCursor::Arrow;
+    retouch::EdgeCursor m_cursor = retouch::EdgeCursor::Arrow;
 
     QDoubleSpinBox* ZoomEd2 = nullptr;
     QToolButton* DateiBtn = nullptr;

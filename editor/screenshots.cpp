@@ -115,7 +115,7 @@ int SaveScreenshots(TMainForm& form, const QString& folder)
         form.SetReviewIndex(std::min<int>(2, int(slides.Count())));
         pictures->setCurrentWidget(retouch);
         QCoreApplication::processEvents();
-        RetouchView& view = retouch->view();
+        retouch::RetouchView& view = retouch->view();
         const int w = view.PictureWidth(), h = view.PictureHeight();
         view.SetMarkRect({w / 6, h / 5, w * 5 / 6, h * 3 / 4});
         retouch->refresh();

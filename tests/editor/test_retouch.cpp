@@ -6,9 +6,9 @@
 #include "editor/editorhost.h"
 #include "editor/hkform.h"
 #include "editor/mainform.h"
-#include "editor/retouchcommands.h"
+#include "retouch/retouchcommands.h"
 #include "editor/retouchpage.h"
-#include "editor/retouchview.h"
+#include "retouch/retouchview.h"
 #include "filters/colour.h"
 #include "filters/convolve.h"
 #include "platform/dialogscript.h"
@@ -36,6 +36,7 @@
 #include <functional>
 
 using namespace editor;
+using namespace retouch;
 using platform::MsgAnswer;
 using raster::DibBitCount;
 using raster::DibHeight;

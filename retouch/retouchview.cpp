@@ -1,10 +1,10 @@
-#include "editor/retouchview.h"
+#include "retouch/retouchview.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-namespace editor {
+namespace retouch {
 
 namespace {
 
@@ -183,4 +183,4 @@ EdgeCursor RetouchView::Cursor() const
     return EdgeCursor::Arrow;
 }
 
-} // namespace editor
+} // namespace retouch

@@ -8,7 +8,7 @@
 // Flips and quarter turns are the image editor's (filters/geometry.h);
 // the convolution is its DibFilter (filters/convolve.h).
 
-#include "editor/retouchview.h"
+#include "retouch/retouchview.h"
 #include "filters/selection.h"
 #include "raster/dibrecord.h"
 
@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-namespace editor {
+namespace retouch {
 
 // A new picture of the marked rectangle (clipped to the picture) with the
 // picture's depth and colours: its row r is the picture's row Top + r from
@@ -68,4 +68,4 @@ struct PictureSaveTarget {
 };
 PictureSaveTarget SaveTargetFor(const QString& chosen, int filterIndex);
 
-} // namespace editor
+} // namespace retouch

@@ -1,4 +1,4 @@
-#include "editor/retouchcommands.h"
+#include "retouch/retouchcommands.h"
 
 #include "filters/colour.h"
 #include "filters/depth.h"
@@ -12,7 +12,7 @@
 #include <array>
 #include <cstring>
 
-namespace editor {
+namespace retouch {
 
 using raster::DibBitCount;
 using raster::DibHeight;
@@ -215,4 +215,4 @@ PictureSaveTarget SaveTargetFor(const QString& chosen, int filterIndex)
     return target;
 }
 
-} // namespace editor
+} // namespace retouch

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace editor {
+namespace retouch {
 
 // Left, Top, Right, Bottom; Right and Bottom are exclusive in picture
 // pixels.
@@ -91,4 +91,4 @@ private:
     bool m_overEdge = false;
 };
 
-} // namespace editor
+} // namespace retouch
