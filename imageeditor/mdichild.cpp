@@ -383,14 +383,17 @@ void TMDIChild::SetZoom(int num, int den)
 {
     Document& doc = m_document;
     m_windowHost->selectZoomEntry(ZoomBoxIndex(num, den));
-    const QSize view = ScrollBox1->viewport()->size();
+    const QSize before = ScrollBox1->viewport()->size();
     const QPoint scroll = scrollPosition();
     const int32_t width = raster::DibWidth(doc.Image), height = raster::DibHeight(doc.Image);
-    const int32_t cx = std::min(doc.toImage(scroll.x() + view.width() / 2), width / 2);
-    const int32_t cy = std::min(doc.toImage(scroll.y() + view.height() / 2), height / 2);
+    const int32_t cx = std::min(doc.toImage(scroll.x() + before.width() / 2), width / 2);
+    const int32_t cy = std::min(doc.toImage(scroll.y() + before.height() / 2), height / 2);
     doc.ZoomNum = num;
     doc.ZoomDen = den;
     sizePaintBox();
+    // Centred in the view as it is at the new size (scroll bars may have
+    // come or gone).
+    const QSize view = ScrollBox1->viewport()->size();
     setScrollPosition(QPoint(doc.toView(cx) - view.width() / 2, doc.toView(cy) - view.height() / 2));
     doc.UpdateCaption();
     m_windowHost->UpdateMenuItems();
