@@ -74,6 +74,26 @@ uint32_t readPixel(const uint8_t* p, int bytes)
     return bytes == 3 ? platform::RGB(p[2], p[1], p[0]) : p[0];
 }
 
+// Calls run(from, to) for every run of set bits within begin..end - 1 of a
+// 1-bit row, skipping whole bytes where it can.
+template <class Run>
+void forEachRun(const uint8_t* row, int32_t begin, int32_t end, Run run)
+{
+    int32_t x = begin;
+    while (x < end) {
+        while (x < end && !bitAt(row, x))
+            x += ((x & 7) == 0 && row[x >> 3] == 0) ? 8 : 1;
+        if (x >= end)
+            break;
+        int32_t to = x;
+        while (to < end && bitAt(row, to))
+            to += ((to & 7) == 0 && row[to >> 3] == 0xFF) ? 8 : 1;
+        to = std::min(to, end);
+        run(x, to);
+        x = to;
+    }
+}
+
 } // namespace
 
 void ZoomStepIn(int& num, int& den)
@@ -213,38 +233,118 @@ void DrawFloat(const TDibRecord& image, const TDibRecord& selMask, const TDibRec
         const uint8_t* src = DibRow(floatImage, fy);
         uint8_t* dst = DibRow(image, y);
         uint8_t* sel = updateMask ? DibRow(selMask, y) : nullptr;
-        // Runs of float pixels that belong to the float.
-        int32_t fx = fx0;
-        while (fx < fx1) {
-            if (maskRow) {
-                while (fx < fx1 && !bitAt(maskRow, fx)) {
-                    if ((fx & 7) == 0 && maskRow[fx >> 3] == 0)
-                        fx += 8;
-                    else
-                        ++fx;
-                }
-                if (fx >= fx1)
-                    break;
-            }
-            int32_t end = fx;
-            if (!maskRow) {
-                end = fx1;
-            } else {
-                while (end < fx1 && bitAt(maskRow, end)) {
-                    if ((end & 7) == 0 && maskRow[end >> 3] == 0xFF)
-                        end += 8;
-                    else
-                        ++end;
-                }
-                end = std::min(end, fx1);
-            }
+        auto run = [&](int32_t from, int32_t to) {
             if (drawPixels)
-                std::memcpy(dst + ptrdiff_t(ox + fx) * bytes, src + ptrdiff_t(fx) * bytes,
-                            size_t(end - fx) * bytes);
+                std::memcpy(dst + ptrdiff_t(ox + from) * bytes, src + ptrdiff_t(from) * bytes,
+                            size_t(to - from) * bytes);
             if (sel)
-                setBits(sel, ox + fx, ox + end, true);
-            fx = end;
+                setBits(sel, ox + from, ox + to, true);
+        };
+        if (maskRow)
+            forEachRun(maskRow, fx0, fx1, run);
+        else
+            run(fx0, fx1);
+    }
+}
+
+void LiftSelectionReference(const TDibRecord& image, const TDibRecord& selMask, const QRect& box,
+                            const TDibRecord& floatImage, const TDibRecord& floatMask, bool cut, uint32_t col2,
+                            const TDibRecord& background)
+{
+    for (int32_t y = box.top(); y <= box.bottom(); ++y) {
+        for (int32_t x = box.left(); x <= box.right(); ++x) {
+            const uint32_t m = getpixel(selMask, x, y);
+            if (m == 1) {
+                setpixel(floatImage, x - box.left(), y - box.top(), getpixel(image, x, y));
+                if (cut) {
+                    setpixel(image, x, y, col2);
+                    setpixel(background, x, y, col2);
+                }
+            }
+            setpixel(floatMask, x - box.left(), y - box.top(), m);
         }
+    }
+}
+
+void LiftSelection(const TDibRecord& image, const TDibRecord& selMask, const QRect& box, const TDibRecord& floatImage,
+                   const TDibRecord& floatMask, bool cut, uint32_t col2, const TDibRecord& background)
+{
+    const int bits = DibBitCount(image);
+    const QRect whole(0, 0, DibWidth(image), DibHeight(image));
+    const bool rows = image.Bits && selMask.Bits && floatImage.Bits && floatMask.Bits && (bits == 8 || bits == 24) &&
+                      DibBitCount(floatImage) == bits && whole.contains(box) &&
+                      DibWidth(selMask) == whole.width() && DibHeight(selMask) == whole.height() &&
+                      DibWidth(floatImage) >= box.width() && DibHeight(floatImage) >= box.height() &&
+                      DibWidth(floatMask) >= box.width() && DibHeight(floatMask) >= box.height() &&
+                      (!background.Bits || (DibBitCount(background) == bits && DibWidth(background) == whole.width() &&
+                                            DibHeight(background) == whole.height()));
+    if (!rows) {
+        LiftSelectionReference(image, selMask, box, floatImage, floatMask, cut, col2, background);
+        return;
+    }
+    const int bytes = bits / 8;
+    const uint8_t fill[3] = {uint8_t(col2 >> 16), uint8_t(col2 >> 8), uint8_t(col2)};
+    auto paint = [&](uint8_t* row, int32_t from, int32_t to) {
+        if (bytes == 1) {
+            std::memset(row + from, int(col2 & 0xFF), size_t(to - from));
+            return;
+        }
+        for (int32_t x = from; x < to; ++x)
+            std::memcpy(row + ptrdiff_t(x) * 3, fill, 3);
+    };
+    for (int32_t y = box.top(); y <= box.bottom(); ++y) {
+        const uint8_t* maskRow = DibRow(selMask, y);
+        uint8_t* src = DibRow(image, y);
+        uint8_t* dst = DibRow(floatImage, y - box.top());
+        uint8_t* floatMaskRow = DibRow(floatMask, y - box.top());
+        uint8_t* backRow = cut && background.Bits ? DibRow(background, y) : nullptr;
+        for (int32_t x = box.left(); x <= box.right(); ++x)
+            setBits(floatMaskRow, x - box.left(), x - box.left() + 1, bitAt(maskRow, x));
+        forEachRun(maskRow, box.left(), box.right() + 1, [&](int32_t from, int32_t to) {
+            std::memcpy(dst + ptrdiff_t(from - box.left()) * bytes, src + ptrdiff_t(from) * bytes,
+                        size_t(to - from) * bytes);
+            if (cut) {
+                paint(src, from, to);
+                if (backRow)
+                    paint(backRow, from, to);
+            }
+        });
+    }
+}
+
+void RefreshFloatReference(const TDibRecord& image, const TDibRecord& selMask, const TDibRecord& floatImage,
+                           int32_t ox, int32_t oy)
+{
+    for (int32_t fy = 0; fy < DibHeight(floatImage); ++fy)
+        for (int32_t fx = 0; fx < DibWidth(floatImage); ++fx)
+            if (getpixel(selMask, ox + fx, oy + fy) == 1)
+                setpixel(floatImage, fx, fy, getpixel(image, ox + fx, oy + fy));
+}
+
+void RefreshFloat(const TDibRecord& image, const TDibRecord& selMask, const TDibRecord& floatImage, int32_t ox,
+                  int32_t oy)
+{
+    const int bits = DibBitCount(image);
+    const bool rows = image.Bits && selMask.Bits && floatImage.Bits && (bits == 8 || bits == 24) &&
+                      DibBitCount(floatImage) == bits && DibWidth(selMask) == DibWidth(image) &&
+                      DibHeight(selMask) == DibHeight(image);
+    if (!rows) {
+        RefreshFloatReference(image, selMask, floatImage, ox, oy);
+        return;
+    }
+    const int bytes = bits / 8;
+    const int32_t fw = DibWidth(floatImage);
+    const int32_t fx0 = std::clamp(-ox, 0, fw);
+    const int32_t fx1 = std::clamp(DibWidth(image) - ox, fx0, fw);
+    for (int32_t fy = 0; fy < DibHeight(floatImage); ++fy) {
+        const int32_t y = oy + fy;
+        if (y < 0 || y >= DibHeight(image) || fx0 >= fx1)
+            continue;
+        const uint8_t* src = DibRow(image, y);
+        uint8_t* dst = DibRow(floatImage, fy);
+        forEachRun(DibRow(selMask, y), ox + fx0, ox + fx1, [&](int32_t from, int32_t to) {
+            std::memcpy(dst + ptrdiff_t(from - ox) * bytes, src + ptrdiff_t(from) * bytes, size_t(to - from) * bytes);
+        });
     }
 }
 
@@ -440,14 +540,7 @@ bool Document::MakeSelectionDragable()
         tellNoMemory();
         return false;
     }
-    for (int32_t y = SelTop; y <= SelBottom; ++y) {
-        for (int32_t x = SelLeft; x <= SelRight; ++x) {
-            const uint32_t m = getpixel(SelMask, x, y);
-            if (m == 1)
-                setpixel(floatImage.get(), x - SelLeft, y - SelTop, getpixel(Image, x, y));
-            setpixel(floatMask.get(), x - SelLeft, y - SelTop, m);
-        }
-    }
+    LiftSelection(Image, SelMask, selectionRect(), floatImage.get(), floatMask.get(), false, 0, TDibRecord{});
     TDibRecord background;
     if (!copyOf(Image, background)) {
         tellNoMemory();
@@ -528,12 +621,7 @@ bool Document::StartSelectionDrag(int32_t x, int32_t y)
         return false;
     if (Floating && FloatImage.Bits) {
         // Edits made to the placed float travel with it.
-        const int32_t fw = DibWidth(FloatImage);
-        const int32_t fh = DibHeight(FloatImage);
-        for (int32_t fy = 0; fy < fh; ++fy)
-            for (int32_t fx = 0; fx < fw; ++fx)
-                if (selectedAt(FloatLeft + fx, FloatTop + fy))
-                    setpixel(FloatImage, fx, fy, getpixel(Image, FloatLeft + fx, FloatTop + fy));
+        RefreshFloat(Image, SelMask, FloatImage, FloatLeft, FloatTop);
         DragMode = DragMoveFloat;
         Tracking = true;
         CurX = x;
@@ -561,17 +649,8 @@ bool Document::StartSelectionDrag(int32_t x, int32_t y)
         }
         // Cut the selection out: the float takes its pixels, the picture
         // (and the background under the float) keeps Col2 there.
-        for (int32_t iy = SelTop; iy <= SelBottom; ++iy) {
-            for (int32_t ix = SelLeft; ix <= SelRight; ++ix) {
-                const uint32_t m = getpixel(SelMask, ix, iy);
-                if (m == 1) {
-                    setpixel(floatImage.get(), ix - SelLeft, iy - SelTop, getpixel(Image, ix, iy));
-                    setpixel(Image, ix, iy, Col2);
-                    setpixel(background.get(), ix, iy, Col2);
-                }
-                setpixel(floatMask.get(), ix - SelLeft, iy - SelTop, m);
-            }
-        }
+        LiftSelection(Image, SelMask, selectionRect(), floatImage.get(), floatMask.get(), true, Col2,
+                      background.get());
         FloatOffsetX = toView(SelLeft) - x;
         FloatOffsetY = toView(SelTop) - y;
         const QRect cut = selectionRect();

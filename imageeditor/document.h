@@ -92,6 +92,25 @@ void DrawFloatReference(const TDibRecord& image, const TDibRecord& selMask, cons
                         const TDibRecord& floatMask, bool hasMask, bool transparent, uint32_t col2,
                         int32_t ox, int32_t oy, bool drawPixels, bool updateMask);
 
+// Lifts the selected pixels of box (image coordinates, inside the picture)
+// into floatImage at box-relative places and every selection bit of the box
+// into floatMask; with cut, the selected pixels of image and background
+// (when it holds one) become col2. LiftSelection works row by row on 8- and
+// 24-bit pictures, LiftSelectionReference pixel by pixel.
+void LiftSelection(const TDibRecord& image, const TDibRecord& selMask, const QRect& box, const TDibRecord& floatImage,
+                   const TDibRecord& floatMask, bool cut, uint32_t col2, const TDibRecord& background);
+void LiftSelectionReference(const TDibRecord& image, const TDibRecord& selMask, const QRect& box,
+                            const TDibRecord& floatImage, const TDibRecord& floatMask, bool cut, uint32_t col2,
+                            const TDibRecord& background);
+// Takes the picture's pixels into a float lying at (ox, oy) wherever the
+// selection bit under them is 1, so edits made on a placed float travel
+// with it. Row by row on 8- and 24-bit pictures; the reference pixel by
+// pixel.
+void RefreshFloat(const TDibRecord& image, const TDibRecord& selMask, const TDibRecord& floatImage, int32_t ox,
+                  int32_t oy);
+void RefreshFloatReference(const TDibRecord& image, const TDibRecord& selMask, const TDibRecord& floatImage,
+                           int32_t ox, int32_t oy);
+
 class Document {
 public:
     explicit Document(DocumentHost* host = nullptr);

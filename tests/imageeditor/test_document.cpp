@@ -344,7 +344,7 @@ TEST(ImageDocumentFloat, DraggedSelectionMovesItsPixelsAndSurvivesTheEdge)
     EXPECT_FALSE(doc.Floating);
 }
 
-TEST(ImageDocumentFloat, DrawFloatAgreesWithThePixelRule)
+TEST(ImageDocumentFloat, RowRoutinesAgreeWithThePixelRules)
 {
     std::mt19937 random(99);
     for (int bits : {8, 24}) {
@@ -379,6 +379,31 @@ TEST(ImageDocumentFloat, DrawFloatAgreesWithThePixelRule)
             if (hasMask) {
                 EXPECT_TRUE(testutil::identical(maskA.get(), maskB.get()));
             }
+
+            // Lifting a box of a random selection out of a, with or without
+            // cutting, and taking the picture back into a float.
+            const QRect box(int(random() % 20), int(random() % 8), 1 + int(random() % 10), 1 + int(random() % 4));
+            const bool cut = random() % 2;
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 30; ++x)
+                    setpixel(selA.get(), x, y, random() % 3 != 0);
+            raster::DibGuard backA(raster::MakeDIBCopy(a.get())), backB(raster::MakeDIBCopy(a.get()));
+            raster::DibGuard imageB(raster::MakeDIBCopy(a.get()));
+            raster::DibGuard liftA(testutil::patternImage(box.width(), box.height(), bits, 5)),
+                liftB(testutil::patternImage(box.width(), box.height(), bits, 5));
+            raster::DibGuard liftMaskA, liftMaskB;
+            raster::newdib(liftMaskA.out(), box.width(), box.height(), 1, nullptr, 0);
+            raster::newdib(liftMaskB.out(), box.width(), box.height(), 1, nullptr, 0);
+            LiftSelection(a.get(), selA.get(), box, liftA.get(), liftMaskA.get(), cut, col2, backA.get());
+            LiftSelectionReference(imageB.get(), selA.get(), box, liftB.get(), liftMaskB.get(), cut, col2,
+                                   backB.get());
+            EXPECT_TRUE(testutil::identical(a.get(), imageB.get()));
+            EXPECT_TRUE(testutil::identical(backA.get(), backB.get()));
+            EXPECT_TRUE(testutil::identical(liftA.get(), liftB.get()));
+            EXPECT_TRUE(testutil::identical(liftMaskA.get(), liftMaskB.get()));
+            RefreshFloat(backA.get(), selA.get(), liftA.get(), ox, oy);
+            RefreshFloatReference(backA.get(), selA.get(), liftB.get(), ox, oy);
+            EXPECT_TRUE(testutil::identical(liftA.get(), liftB.get()));
             raster::deldib(piece);
             raster::deldib(mask);
         }
