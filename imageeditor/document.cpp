@@ -602,14 +602,18 @@ bool Document::InitDraging(const TDibRecord& image, const TDibRecord& mask, bool
         FloatOffsetX = FloatOffsetY = 0;
     FinishDraging();
     TDibRecord background;
-    if (!Image.Bits || !image.Bits || !copyOf(Image, background)) {
+    const bool pixels = Image.Bits && image.Bits;
+    if (!pixels || !copyOf(Image, background)) {
         TDibRecord given = image;
         raster::deldib(given);
         if (hasMask) {
             TDibRecord givenMask = mask;
             raster::deldib(givenMask);
         }
-        tellNoMemory();
+        // Only a copy that failed is news; a float without pixels is the
+        // caller's to tell.
+        if (pixels)
+            tellNoMemory();
         return false;
     }
     return startFloat(image, mask, background, mode, transparent, hasMask);

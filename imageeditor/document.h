@@ -194,8 +194,10 @@ public:
     // (the memory message shown).
     bool MakeSelectionDragable();
     // Starts a float from image (and mask, with hasMask), which the document
-    // takes over in every case. False when the background copy cannot be
-    // made: then the given images are released and the message shown.
+    // takes over in every case. A transparent float without mask gets a
+    // mask of its own. False when image holds no pixels, or when the
+    // background copy cannot be made (then the memory message is shown);
+    // the given images are released either way.
     bool InitDraging(const TDibRecord& image, const TDibRecord& mask, bool resetPosition, int32_t mode,
                      bool transparent, bool hasMask);
     // Begins moving the selection, or the float, with the mouse at view

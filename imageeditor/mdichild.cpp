@@ -123,6 +123,7 @@ std::vector<QPoint> rectanglePoints(const QRect& box)
 
 TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent), m_document(this)
 {
+    setObjectName(QStringLiteral("MDIChild1"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     ScrollBox1 = new QScrollArea(this);
