@@ -725,6 +725,54 @@ void Document::DragEnd(int32_t x, int32_t y)
     m_host->UpdateMenuItems();
 }
 
+void Document::DrawBehindFloat(const std::function<QRect(const TDibRecord&)>& draw)
+{
+    if (!Image.Bits)
+        return;
+    const bool behind = FloatPlaced && floatMatchesImage();
+    const QRect changed = draw(behind ? Background : Image);
+    if (behind && !changed.isEmpty()) {
+        std::memcpy(Image.Bits, Background.Bits, DibSizeImage(Image));
+        DrawFloat(Image, SelMask, FloatImage, FloatMask, FloatHasMask, FloatTransparent, Col2, FloatLeft, FloatTop,
+                  true, false);
+    }
+    if (!changed.isEmpty())
+        requestRepaint(changed);
+}
+
+void Document::KeepEditWithFloat(const QRect& rect)
+{
+    if (!FloatPlaced || rect.isEmpty() || !floatMatchesImage())
+        return;
+    const QRect area = rect & QRect(0, 0, DibWidth(Image), DibHeight(Image));
+    const QRect onFloat = area & floatRect();
+    const int32_t bytes = DibBitCount(Image) / 8;
+    for (int32_t y = area.top(); y <= area.bottom(); ++y) {
+        const bool floatRow = y >= onFloat.top() && y <= onFloat.bottom();
+        for (int32_t x = area.left(); x <= area.right(); ++x) {
+            if (floatRow && x >= onFloat.left() && x <= onFloat.right()) {
+                const int32_t fx = x - FloatLeft, fy = y - FloatTop;
+                const uint32_t v = getpixel(FloatImage, fx, fy);
+                const bool drawn = (!FloatHasMask || getpixel(FloatMask, fx, fy) == 1) &&
+                                   !(FloatTransparent && v == Col2);
+                if (drawn) {
+                    setpixel(FloatImage, fx, fy, getpixel(Image, x, y));
+                    continue;
+                }
+            } else if (bytes > 0) {
+                // The run up to the float's columns or the area's end at once.
+                const int32_t end = floatRow && x < onFloat.left() ? onFloat.left() : area.right() + 1;
+                const size_t at = size_t(x) * size_t(bytes);
+                std::memcpy(raster::DibRow(Background, y) + at, raster::DibRow(Image, y) + at,
+                            size_t(end - x) * size_t(bytes));
+                x = end - 1;
+                continue;
+            }
+            setpixel(Background, x, y, getpixel(Image, x, y));
+        }
+    }
+}
+
 void Document::FinishDraging()
 {
     if (!Floating && !FloatImage.Bits && !Background.Bits)

@@ -27,6 +27,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -226,6 +227,19 @@ public:
     // over. False when the snapshot or the new mask cannot be made: the
     // message is shown, newImage is released and the document unchanged.
     bool SetNewSizedDib(const TDibRecord& newImage);
+
+    // Draws into the picture, behind the float while one is placed: draw is
+    // given the picture to draw on (Background then) and returns the
+    // rectangle it changed (image coordinates, may be empty); the float is
+    // then drawn over the picture again where it lies. Repaints what
+    // changed.
+    void DrawBehindFloat(const std::function<QRect(const TDibRecord&)>& draw);
+
+    // After a tool changed the pixels of rect (image coordinates) in Image
+    // while a float is placed: what it painted on the float becomes the
+    // float's, and the rest the background's, so the edit stays where it
+    // was made when the float moves on. Without a float nothing happens.
+    void KeepEditWithFloat(const QRect& rect);
 
     // Clears the mask and the outline: no selection.
     void ClearSelection();

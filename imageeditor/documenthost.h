@@ -29,6 +29,10 @@ public:
     virtual void selectZoomEntry(int index) { (void)index; }
     // The colour bar shows the picture's colours anew.
     virtual void repaintColorBar() {}
+    // The colour read-out shows a colour of the picture, as the colour bar
+    // does: its palette index (-1 for 24-bit pictures, shown as "I  --")
+    // and its colour value.
+    virtual void showColourUnder(int32_t index, platform::COLORREF colour) { (void)index, (void)colour; }
 
     // The view.
     // The rectangle of the picture (image coordinates) is shown anew; a null

@@ -301,9 +301,63 @@ void TMDIChild::setRubberBand(Band band, QPoint from, QPoint to)
     updateBand();
 }
 
+void TMDIChild::lassoAppend(QPoint point)
+{
+    const QPoint from = m_lasso.empty() ? point : m_lasso.back();
+    m_lasso.push_back(point);
+    PaintBox1->update(QRect(from, point).normalized().adjusted(-1, -1, 1, 1));
+}
+
+void TMDIChild::lassoClear()
+{
+    if (m_lasso.empty())
+        return;
+    QRect bounds(m_lasso.front(), m_lasso.front());
+    for (const QPoint& p : m_lasso)
+        bounds |= QRect(p, p);
+    m_lasso.clear();
+    PaintBox1->update(bounds.adjusted(-1, -1, 1, 1));
+}
+
+// The X: two diagonals of 20 pixels through the centre.
+QRect TMDIChild::markerRect() const
+{
+    return QRect(m_marker - QPoint(10, 10), m_marker + QPoint(10, 10));
+}
+
+void TMDIChild::setCloneMarker(bool shown, QPoint centre)
+{
+    if (m_markerShown)
+        PaintBox1->update(markerRect().adjusted(-1, -1, 1, 1));
+    m_markerShown = shown;
+    m_marker = centre;
+    if (m_markerShown)
+        PaintBox1->update(markerRect().adjusted(-1, -1, 1, 1));
+}
+
 void TMDIChild::drawBand(QPainter& painter)
 {
     platform::WindowDC dc(&painter);
+    if (!m_lasso.empty()) {
+        // Each segment without its end point, so a corner is inverted once;
+        // the last point closes it.
+        std::vector<QPoint> points;
+        for (size_t i = 1; i < m_lasso.size(); ++i) {
+            const std::vector<QPoint> segment = linePoints(m_lasso[i - 1], m_lasso[i]);
+            points.insert(points.end(), segment.begin(), segment.end());
+        }
+        points.push_back(m_lasso.back());
+        dc.invertPoints(points);
+    }
+    if (m_markerShown) {
+        const QRect x = markerRect();
+        std::vector<QPoint> points = linePoints(x.topLeft(), x.bottomRight() + QPoint(1, 1));
+        // The diagonals share their middle, which is inverted once.
+        for (const QPoint& p : linePoints(x.bottomLeft(), x.topRight() + QPoint(1, -1)))
+            if (p != m_marker)
+                points.push_back(p);
+        dc.invertPoints(points);
+    }
     const QRect box = QRect(m_bandFrom, m_bandTo).normalized();
     // The box from the corner to the far corner less one.
     const QRect covered(box.topLeft(), QSize(box.width() - 1, box.height() - 1));
@@ -441,6 +495,8 @@ void TMDIChild::PaintBox1MouseMove(const ToolEvent& event)
         }
         return;
     }
+    if (m_tool)
+        m_tool->hover(event);
     m_cursor = m_tool ? m_tool->cursor(event) : CursorDefault;
     PaintBox1->setCursor(cursorShape(m_cursor));
 }

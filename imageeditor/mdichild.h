@@ -13,10 +13,13 @@
 #include "imageeditor/document.h"
 #include "imageeditor/documenthost.h"
 #include "imageeditor/tool.h"
+#include "imageeditor/tooloptions.h"
 
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
+
+#include <vector>
 
 class QPainter;
 class QScrollArea;
@@ -37,6 +40,8 @@ public:
     // The tool the mouse works with (not owned); null for none.
     void setTool(Tool* tool) { m_tool = tool; }
     Tool* tool() const { return m_tool; }
+    // The tool pages' options, which the editor window keeps up to date.
+    ToolOptions& toolOptions() { return m_options; }
 
     QScrollArea* ScrollBox1 = nullptr;
     QWidget* PaintBox1 = nullptr;
@@ -63,6 +68,10 @@ public:
     void setScrollPosition(QPoint position) override;
     QSize paintBoxSize() const override;
     void setRubberBand(Band band, QPoint from, QPoint to) override;
+    void lassoAppend(QPoint point) override;
+    void lassoClear() override;
+    void setCloneMarker(bool shown, QPoint centre) override;
+    const ToolOptions& options() const override { return m_options; }
 
     // DocumentHost: the view's part.
     // Zoom num:den about the middle of what the view shows (never right of
@@ -78,6 +87,10 @@ public:
     void UpdateMenuItems() override { m_windowHost->UpdateMenuItems(); }
     void selectZoomEntry(int index) override { m_windowHost->selectZoomEntry(index); }
     void repaintColorBar() override { m_windowHost->repaintColorBar(); }
+    void showColourUnder(int32_t index, platform::COLORREF colour) override
+    {
+        m_windowHost->showColourUnder(index, colour);
+    }
 
     // Called by the paint box.
     void paintBoxPaint(QPainter& painter, const QRegion& region);
@@ -92,6 +105,7 @@ private:
     QRect bandBounds() const;
     void updateBand();
     void drawBand(QPainter& painter);
+    QRect markerRect() const;
     int maxScroll(Qt::Orientation orientation) const;
 
     Document m_document;
@@ -102,6 +116,10 @@ private:
     Band m_band = Band::None;
     QPoint m_bandFrom;
     QPoint m_bandTo;
+    std::vector<QPoint> m_lasso;
+    bool m_markerShown = false;
+    QPoint m_marker;
+    ToolOptions m_options;
 };
 
 } // namespace imageeditor

@@ -17,6 +17,7 @@
 namespace imageeditor {
 
 class Document;
+struct ToolOptions;
 
 struct ToolEvent {
     Qt::MouseButton button = Qt::NoButton; // pressed or released; none for a move
@@ -70,6 +71,15 @@ public:
     // A rectangle covers from..to less one in each direction, an ellipse
     // touches that box, a line leaves out its end point.
     virtual void setRubberBand(Band band, QPoint from, QPoint to) = 0;
+    // The free selection's line, drawn inverted like the rubber band: a
+    // new point joins it with a line from the last one; clearing erases it.
+    virtual void lassoAppend(QPoint point) = 0;
+    virtual void lassoClear() = 0;
+    // The clone pen's marker, an X centred on a view point; hidden with
+    // shown false.
+    virtual void setCloneMarker(bool shown, QPoint centre) = 0;
+    // The options of the editor window's tool pages.
+    virtual const ToolOptions& options() const = 0;
 };
 
 class Tool {
@@ -78,6 +88,8 @@ public:
     virtual void press(const ToolEvent& event) = 0;
     virtual void move(const ToolEvent& event) = 0;
     virtual void release(const ToolEvent& event) = 0;
+    // The mouse moving over the picture while no action is in progress.
+    virtual void hover(const ToolEvent&) {}
     // The cursor over the picture while no action is in progress.
     virtual int cursor(const ToolEvent& event) const = 0;
 };

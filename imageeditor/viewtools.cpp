@@ -1,6 +1,7 @@
 #include "imageeditor/viewtools.h"
 
 #include "imageeditor/document.h"
+#include "imageeditor/tooloptions.h"
 #include "raster/rasterio.h"
 
 #include <algorithm>
@@ -58,34 +59,13 @@ void HandTool::release(const ToolEvent& event)
     doc.DragMode = DragNone;
 }
 
-bool SelectTool::inside(const ToolEvent& event) const
+bool InsideSelection(const Document& doc, const ToolEvent& event)
 {
-    const Document& doc = m_view.document();
     return doc.selectedAt(doc.toImage(event.x), doc.toImage(event.y));
 }
 
-int SelectTool::cursor(const ToolEvent& event) const
+void PressInsideSelection(Document& doc, const ToolEvent& event)
 {
-    if (event.shift)
-        return CursorSelectPlus;
-    if (event.ctrl)
-        return CursorSelectMinus;
-    return inside(event) ? CursorDrag : CursorSelect;
-}
-
-void SelectTool::press(const ToolEvent& event)
-{
-    Document& doc = m_view.document();
-    if (!doc.Image.Bits)
-        return;
-    if (!inside(event) || event.shift || event.ctrl) {
-        if (!doc.SaveForUndo())
-            return;
-        doc.FinishDraging();
-        doc.DragMode = DragSelectRect;
-        doc.StartTracking(event.x, event.y);
-        return;
-    }
     if (event.button == Qt::RightButton) {
         if (!doc.SaveForUndo())
             return;
@@ -98,6 +78,31 @@ void SelectTool::press(const ToolEvent& event)
     }
 }
 
+int SelectTool::cursor(const ToolEvent& event) const
+{
+    if (event.shift)
+        return CursorSelectPlus;
+    if (event.ctrl)
+        return CursorSelectMinus;
+    return InsideSelection(m_view.document(), event) ? CursorDrag : CursorSelect;
+}
+
+void SelectTool::press(const ToolEvent& event)
+{
+    Document& doc = m_view.document();
+    if (!doc.Image.Bits)
+        return;
+    if (!InsideSelection(doc, event) || event.shift || event.ctrl) {
+        if (!doc.SaveForUndo())
+            return;
+        doc.FinishDraging();
+        doc.DragMode = DragSelectRect;
+        doc.StartTracking(event.x, event.y);
+        return;
+    }
+    PressInsideSelection(doc, event);
+}
+
 void SelectTool::move(const ToolEvent& event)
 {
     Document& doc = m_view.document();
@@ -105,19 +110,14 @@ void SelectTool::move(const ToolEvent& event)
         return;
     doc.CurX = event.x;
     doc.CurY = event.y;
-    if (m_shape == Shape::Square || m_shape == Shape::Circle) {
-        const int32_t dx = std::abs(doc.CurX - doc.StartX);
-        const int32_t dy = std::abs(doc.CurY - doc.StartY);
-        if (dx < dy)
-            doc.CurY = doc.StartY + (doc.CurY < doc.StartY ? -dx : dx);
-        else
-            doc.CurX = doc.StartX + (doc.CurX < doc.StartX ? -dy : dy);
-    }
+    const ShapeKind kind = m_view.options().Typ;
+    if (isSquareKind(kind))
+        MakeSquare(doc.StartX, doc.StartY, doc.CurX, doc.CurY);
     // The box ends inside the view.
     const QSize box = m_view.paintBoxSize();
     doc.CurX = std::clamp(doc.CurX, 0, std::max(box.width(), 0));
     doc.CurY = std::clamp(doc.CurY, 0, std::max(box.height(), 0));
-    const bool round = m_shape == Shape::Ellipse || m_shape == Shape::Circle;
+    const bool round = kind == ShapeKind::Ellipse || kind == ShapeKind::Kreis;
     m_view.setRubberBand(round ? ToolView::Band::Ellipse : ToolView::Band::Rectangle,
                          QPoint(doc.StartX, doc.StartY), QPoint(doc.CurX, doc.CurY));
     doc.PrevX = doc.CurX;
@@ -144,7 +144,8 @@ void SelectTool::release(const ToolEvent& event)
         value = 0;
     else if (!event.shift)
         raster::recht_filled(doc.SelMask, 0, 0, raster::DibWidth(doc.SelMask) - 1, raster::DibHeight(doc.SelMask) - 1, 0);
-    if (m_shape == Shape::Ellipse || m_shape == Shape::Circle)
+    const ShapeKind kind = m_view.options().Typ;
+    if (kind == ShapeKind::Ellipse || kind == ShapeKind::Kreis)
         raster::FilledEllipse(doc.SelMask, x1, y1, x2, y2, value);
     else
         raster::recht_filled(doc.SelMask, x1, y1, x2, y2, value);

@@ -36,24 +36,30 @@ private:
     ToolView& m_view;
 };
 
-// Drags a box into the selection mask: with Shift it adds to the
+// Drags a box (a rectangle, or an ellipse for the figures "Ellipse" and
+// "Kreis" of the options; "Quadrat" and "Kreis" square) into the selection
+// mask: with Shift it adds to the
 // selection, with Ctrl it takes the box away, with neither the box becomes
 // the selection. Pressed inside the selection without keys, the left
 // button moves the selection and the right button clears it.
 class SelectTool : public Tool {
 public:
-    enum class Shape { Rectangle, Square, Ellipse, Circle };
-    explicit SelectTool(ToolView& view, Shape shape = Shape::Rectangle) : m_view(view), m_shape(shape) {}
-    void setShape(Shape shape) { m_shape = shape; }
+    explicit SelectTool(ToolView& view) : m_view(view) {}
     void press(const ToolEvent& event) override;
     void move(const ToolEvent& event) override;
     void release(const ToolEvent& event) override;
     int cursor(const ToolEvent& event) const override;
 
 private:
-    bool inside(const ToolEvent& event) const;
     ToolView& m_view;
-    Shape m_shape;
 };
+
+// The mask bit under the event's point is 1.
+bool InsideSelection(const Document& doc, const ToolEvent& event);
+// What the select, free select and magic wand tools do when pressed inside
+// the selection without Shift and Ctrl: the right button ends the float and
+// clears the selection, the left button moves the selection; both after
+// their undo snapshot.
+void PressInsideSelection(Document& doc, const ToolEvent& event);
 
 } // namespace imageeditor

@@ -1,6 +1,7 @@
 #include "imageeditor/mdichild.h"
 #include "imageeditor/viewtools.h"
 #include "tests/imageeditor/floatcheck.h"
+#include "tests/imageeditor/viewfixture.h"
 
 #include "raster/rasterio.h"
 #include "tests/testutil.h"
@@ -25,85 +26,10 @@ using raster::TDibRecord;
 
 namespace {
 
-struct RecordingWindow : DocumentHost {
-    QString caption;
-    QString status[2];
-    int zoomEntry = -1;
-    void setCaption(const QString& text) override { caption = text; }
-    void setStatusText(int panel, const QString& text) override { status[panel & 1] = text; }
-    void selectZoomEntry(int index) override { zoomEntry = index; }
-};
-
-// Records the rectangles the paint box is painted in.
-struct PaintSpy : QObject {
-    std::vector<QRect> painted;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect());
-        return false;
-    }
-};
-
-// The view on the offscreen screen, holding a picture, the ants' timer
-// stopped so only the test moves them.
-struct View {
-    RecordingWindow window;
-    TMDIChild view;
-    ZoomTool zoom{view};
-    HandTool hand{view};
-    SelectTool select{view};
-
-    explicit View(const TDibRecord& image, QSize size = {200, 150})
-    {
-        view.setWindowHost(&window);
-        view.Timer1->stop();
-        view.resize(size);
-        view.show();
-        EXPECT_TRUE(doc().TakeImage(image, QStringLiteral("NONAME")));
-    }
-    Document& doc() { return view.document(); }
-
-    void send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers keys = Qt::NoModifier)
-    {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-        QMouseEvent event(type, QPointF(at), view.PaintBox1->mapToGlobal(QPointF(at)),
-                          type == QEvent::MouseMove ? Qt::NoButton : button, held, keys);
-        QApplication::sendEvent(view.PaintBox1, &event);
-    }
-    void click(QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers keys = Qt::NoModifier)
-    {
-        send(QEvent::MouseButtonPress, at, button, keys);
-        send(QEvent::MouseButtonRelease, at, button, keys);
-    }
-    void drag(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton,
-              Qt::KeyboardModifiers keys = Qt::NoModifier)
-    {
-        send(QEvent::MouseButtonPress, from, button, keys);
-        send(QEvent::MouseMove, (from + to) / 2, button, keys);
-        send(QEvent::MouseMove, to, button, keys);
-        send(QEvent::MouseButtonRelease, to, button, keys);
-    }
-    QImage grab(const QRect& rect = QRect(QPoint(0, 0), QSize(-1, -1)))
-    {
-        return view.PaintBox1->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
-    }
-};
-
-// 0x00BBGGRR as a screen colour.
-QRgb screen(uint32_t colour)
-{
-    return qRgb(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
-}
-
-uint32_t colourAt(const TDibRecord& image, int x, int y)
-{
-    const uint32_t v = getpixel(image, x, y);
-    if (raster::DibBitCount(image) == 24)
-        return v;
-    const auto& e = image.LogPal.palPalEntry[v];
-    return platform::RGB(e.peRed, e.peGreen, e.peBlue);
-}
+using testutil::PaintSpy;
+using testutil::colourAt;
+using testutil::screen;
+using testutil::View;
 
 std::vector<uint32_t> boxMask(int width, int height, const std::vector<QRect>& add, const std::vector<QRect>& remove)
 {
