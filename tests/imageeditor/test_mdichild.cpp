@@ -3,6 +3,7 @@
 #include "tests/imageeditor/floatcheck.h"
 #include "tests/imageeditor/viewfixture.h"
 
+#include "platform/msgbox.h"
 #include "raster/rasterio.h"
 #include "tests/testutil.h"
 
@@ -259,12 +260,14 @@ TEST(TMDIChildMouse, HandMovesTheSelectionAndPansTheView)
     EXPECT_FALSE(doc.Floating);
 }
 
-// A few hundred random selections, floats, drags, drops, pastes, undos and
-// zooms: after each, the picture shows the float at its place over the
-// background, the mask matches the picture and the outline the mask.
+// A few hundred random selections, floats, drags, drops, pastes, strokes,
+// figures, fills, undos and zooms with every tool: after each, the picture
+// shows the float at its place over the background, the mask matches the
+// picture and the outline the mask.
 TEST(TMDIChildMouse, RandomActionsKeepTheFloatRule)
 {
-    for (int bits : {24, 8}) {
+    platform::MessageBoxScript boxes; // the clone pen without a source, the retouch pen on palette pictures
+    for (int bits : {24, 8, 4}) {
         SCOPED_TRACE(testing::Message() << bits << " bits");
         View v(testutil::patternImage(48, 36, bits, 21), {120, 90});
         Document& doc = v.doc();
@@ -274,8 +277,9 @@ TEST(TMDIChildMouse, RandomActionsKeepTheFloatRule)
             const QSize box = v.view.PaintBox1->size();
             return QPoint(pick(box.width() + 10) - 5, pick(box.height() + 10) - 5);
         };
-        for (int step = 0; step < 300; ++step) {
-            const int action = pick(11);
+        auto randomColour = [&] { return bits == 24 ? uint32_t(random() & 0xFFFFFF) : uint32_t(pick(1 << bits)); };
+        for (int step = 0; step < 400; ++step) {
+            const int action = pick(17);
             switch (action) {
             case 0:
             case 1: {
@@ -331,6 +335,68 @@ TEST(TMDIChildMouse, RandomActionsKeepTheFloatRule)
             case 10:
                 if (pick(4) == 0)
                     doc.SetNewSizedDib(testutil::patternImage(20 + pick(40), 20 + pick(30), bits, random()));
+                break;
+            case 11:
+            case 12: {
+                // A stroke with one of the pens, its tip chosen at random.
+                Tool* pens[] = {&v.pen, &v.clone, &v.replace, &v.retouch};
+                v.view.setTool(pens[pick(4)]);
+                BrushOptions& brush = v.options().Brush;
+                brush.Size = 1 + pick(12);
+                brush.Form = BrushForm(pick(6));
+                brush.Hardness = pick(101);
+                brush.Density = 1 + pick(100);
+                brush.Transparency = pick(101);
+                brush.Tolerance = pick(201);
+                brush.Aligned = pick(2);
+                brush.Retouch = RetouchMode(pick(4));
+                doc.setcol1(randomColour());
+                if (pick(3) == 0)
+                    v.click(viewPoint(), Qt::LeftButton, Qt::ShiftModifier); // the clone source
+                const Qt::MouseButton button = pick(2) ? Qt::LeftButton : Qt::RightButton;
+                v.send(QEvent::MouseButtonPress, viewPoint(), button);
+                for (int k = pick(4); k > 0; --k)
+                    v.send(QEvent::MouseMove, viewPoint(), button);
+                v.send(QEvent::MouseButtonRelease, viewPoint(), button);
+                break;
+            }
+            case 13: {
+                v.view.setTool(pick(2) ? static_cast<Tool*>(&v.line) : &v.shape);
+                v.options().LineWidth = 1 + pick(6);
+                v.options().Typ = ShapeKind(pick(4));
+                v.options().Filled = pick(2);
+                doc.setcol2(randomColour());
+                v.drag(viewPoint(), viewPoint(), pick(2) ? Qt::LeftButton : Qt::RightButton);
+                break;
+            }
+            case 14: {
+                v.view.setTool(&v.fill);
+                v.options().FillStyleIndex = pick(6) == 1 ? FillSolid : pick(6);
+                v.options().Direction = pick(8);
+                v.options().Brush.Tolerance = pick(80);
+                doc.setcol1(randomColour());
+                v.click(viewPoint(), pick(2) ? Qt::LeftButton : Qt::RightButton);
+                break;
+            }
+            case 15: {
+                const Qt::KeyboardModifiers keys[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier};
+                const Qt::KeyboardModifiers held = keys[pick(3)];
+                if (pick(2)) {
+                    v.view.setTool(&v.wand);
+                    v.options().Brush.Tolerance = pick(120);
+                    v.click(viewPoint(), pick(2) ? Qt::LeftButton : Qt::RightButton, held);
+                } else {
+                    v.view.setTool(&v.freeSelect);
+                    v.send(QEvent::MouseButtonPress, viewPoint(), Qt::LeftButton, held);
+                    for (int k = 1 + pick(5); k > 0; --k)
+                        v.send(QEvent::MouseMove, viewPoint(), Qt::LeftButton, held);
+                    v.send(QEvent::MouseButtonRelease, viewPoint(), Qt::LeftButton, held);
+                }
+                break;
+            }
+            case 16:
+                v.view.setTool(&v.pipette);
+                v.click(viewPoint(), pick(2) ? Qt::LeftButton : Qt::RightButton);
                 break;
             }
             SCOPED_TRACE(testing::Message() << "step " << step << ", action " << action);
