@@ -504,7 +504,8 @@ void TMDIChild::PaintBox1MouseMove(const ToolEvent& event)
 void TMDIChild::PaintBox1MouseUp(const ToolEvent& event)
 {
     Document& doc = m_document;
-    if (!doc.Tracking)
+    // A float being placed waits for the next press, whatever button goes up.
+    if (!doc.Tracking || doc.DragMode == DragPlaceFloat)
         return;
     if (doc.DragMode == DragMoveFloat) {
         doc.DragEnd(event.x, event.y);

@@ -7,6 +7,7 @@
 #include "imageeditor/mdichild.h"
 #include "imageeditor/pentools.h"
 #include "imageeditor/selectiontools.h"
+#include "imageeditor/texttool.h"
 #include "imageeditor/viewtools.h"
 #include "raster/rasterio.h"
 
@@ -28,7 +29,7 @@ struct RecordingWindow : imageeditor::DocumentHost {
     int zoomEntry = -1;
     int colourIndex = -2; // the colour read-out: index and colour
     platform::COLORREF colour = 0;
-    platform::COLORREF swatch[3] = {0, 0, 0};
+    platform::COLORREF swatch[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}; // none painted yet
     void setCaption(const QString& text) override { caption = text; }
     void setStatusText(int panel, const QString& text) override { status[panel & 1] = text; }
     void selectZoomEntry(int index) override { zoomEntry = index; }
@@ -69,6 +70,7 @@ struct View {
     imageeditor::FillTool fill{view};
     imageeditor::LineTool line{view};
     imageeditor::ShapeTool shape{view};
+    imageeditor::TextTool text{view};
 
     explicit View(const raster::TDibRecord& image, QSize size = {200, 150})
     {
@@ -81,7 +83,8 @@ struct View {
     imageeditor::Document& doc() { return view.document(); }
     imageeditor::ToolOptions& options() { return view.toolOptions(); }
 
-    void send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers keys = Qt::NoModifier)
+    void send(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+              Qt::KeyboardModifiers keys = Qt::NoModifier)
     {
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
         QMouseEvent event(type, QPointF(at), view.PaintBox1->mapToGlobal(QPointF(at)),
