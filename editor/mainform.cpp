@@ -5,6 +5,10 @@
 #include "editor/banner.h"
 #include "editor/distributeform.h"
 #include "editor/pageshell.h"
+#include "editor/printform.h"
+#include "filters/messages.h"
+#include "imageeditor/dibmainform.h"
+#include "imageeditor/document.h"
 #include "editor/previewpane.h"
 #include "editor/retouchpage.h"
 #include "editor/reviewpage.h"
@@ -13,6 +17,7 @@
 #include "editor/slideshowpage.h"
 #include "editor/startupforms.h"
 #include "editor/videoexportpage.h"
+#include "editor/viewpicform.h"
 #include "export/distribute.h"
 #include "export/videoexport.h"
 #include "platform/dialogscript.h"
@@ -219,7 +224,7 @@ void TMainForm::CreateStartupForms()
 {
     if (!m_forms.isEmpty())
         return;
-    m_forms = editor::CreateStartupForms(this);
+    m_forms = editor::CreateStartupForms(this, m_programFolder);
     m_showForm = qobject_cast<show::TShowForm*>(m_forms.constLast());
 }
 
@@ -546,19 +551,66 @@ void TMainForm::SetProStatus(int percent)
     m_progressPanel->SetProStatus(percent);
 }
 
-void TMainForm::EditSlidePicture(int)
+imageeditor::TDIBMainForm* TMainForm::Pictorion()
 {
-    // The slide's picture goes to the image editor here once it exists.
+    CreateStartupForms();
+    auto* form = findChild<imageeditor::TDIBMainForm*>(QStringLiteral("TDIBMainForm"));
+    if (form && !m_pictorionWired) {
+        m_pictorionWired = true;
+        form->setDialogCommand(QStringLiteral("&Drucken..."), [form] {
+            PrintWithDialog(form->document().Image, QStringLiteral("Lumivox: Pictorion Bild"), form);
+        });
+        form->setDialogCommand(QStringLiteral("Drucker &einrichten..."), [form] { RunPrinterSetup(form); });
+    }
+    return form;
 }
 
-void TMainForm::ViewSlidePicture(int)
+// The picture moves into the image editor's document, the slide shows a
+// white placeholder while the editor is open, and whatever the picture has
+// become comes back into the slide.
+void TMainForm::EditSlidePicture(int index)
 {
-    // The picture viewer opens here once it exists.
+    if (index < 0 || uint32_t(index) >= m_show.Slides.Count())
+        return;
+    show::TSlideRecord* slide = m_show.slide(uint32_t(index));
+    imageeditor::TDIBMainForm* pictorion = Pictorion();
+    if (!slide->Dib.Bits || !pictorion)
+        return;
+    raster::TDibRecord placeholder;
+    raster::newdib(&placeholder, 320, 200, 24, nullptr, 0);
+    if (!placeholder.Bits) {
+        filters::show(filters::noMemoryMessage());
+        return;
+    }
+    std::memset(placeholder.Bits, 0xFF, raster::DibSizeImage(placeholder));
+    if (!pictorion->NewWindow(slide->Dib, QStringLiteral("NONAME"))) {
+        raster::deldib(placeholder);
+        return;
+    }
+    slide->Dib = placeholder;
+    update();
+    platform::ExecDialog(*pictorion);
+    raster::deldib(slide->Dib);
+    slide->Dib = pictorion->TakeDocumentImage();
+    if (m_retouchPage)
+        m_retouchPage->PictureEdited();
+    update();
 }
 
-void TMainForm::PrintSlidePicture(int)
+void TMainForm::ViewSlidePicture(int index)
 {
-    // Printing starts here once it exists.
+    if (index < 0 || uint32_t(index) >= m_show.Slides.Count())
+        return;
+    const show::TSlideRecord* slide = m_show.slide(uint32_t(index));
+    TViewPicForm viewer(slide->Dib, show::StringText(slide->FileName), this);
+    platform::ExecDialog(viewer);
+}
+
+void TMainForm::PrintSlidePicture(int index)
+{
+    if (index < 0 || uint32_t(index) >= m_show.Slides.Count())
+        return;
+    PrintWithDialog(m_show.slide(uint32_t(index))->Dib, QStringLiteral("Lumivox Bild"), this);
 }
 
 bool TMainForm::event(QEvent* event)

@@ -26,6 +26,10 @@ namespace show {
 class TShowForm;
 }
 
+namespace imageeditor {
+class TDIBMainForm;
+}
+
 namespace editor {
 
 class AddPicturesPage;
@@ -94,6 +98,8 @@ public:
     void SetStatusText(const QString& text) override;
     void SetProStatus(int percent) override;
     void EditSlidePicture(int index) override;
+    // The image editor window (made with the start-up windows).
+    imageeditor::TDIBMainForm* Pictorion();
     void ViewSlidePicture(int index) override;
     void PrintSlidePicture(int index) override;
     QString ProgramFolder() const override { return m_programFolder; }
@@ -143,6 +149,7 @@ private:
     ScanPage* m_scanPage = nullptr;
     ReviewPage* m_reviewPage = nullptr;
     RetouchPage* m_retouchPage = nullptr;
+    bool m_pictorionWired = false;
     SettingsPage* m_settingsPage = nullptr;
     SlideShowPage* m_slideShowPage = nullptr;
     VideoExportPage* m_videoPage = nullptr;

@@ -524,6 +524,12 @@ void RetouchPage::SpeedButton4Click()
     repaintView();
 }
 
+void RetouchPage::PictureEdited()
+{
+    showPicture(reviewSlide(), true);
+    repaintView();
+}
+
 bool RetouchPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == RetuschScrollBox && event->type() == QEvent::Resize)

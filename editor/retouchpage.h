@@ -57,6 +57,9 @@ public:
     // Effect position 0..13 of the menu "Effekte".
     void EffektClick(int position);
     void SpeedButton4Click();
+    // The review slide's picture came back from the image editor: the
+    // marked rectangle covers it whole again.
+    void PictureEdited();
 
     // Convolves the slide's 24-bit picture with record, shows the result
     // and asks whether to keep it; No gives back the picture as it was,

@@ -1,5 +1,6 @@
 #include "editor/startupforms.h"
 
+#include "imageeditor/dibmainform.h"
 #include "show/showform.h"
 
 #include <QDialog>
@@ -47,7 +48,7 @@ const QList<StartupForm>& StartupFormList()
     return list;
 }
 
-QList<QWidget*> CreateStartupForms(QWidget* mainWindow)
+QList<QWidget*> CreateStartupForms(QWidget* mainWindow, const QString& programFolder)
 {
     QList<QWidget*> forms;
     for (const StartupForm& entry : StartupFormList()) {
@@ -55,6 +56,8 @@ QList<QWidget*> CreateStartupForms(QWidget* mainWindow)
         QWidget* form = nullptr;
         if (name == QLatin1String("TShowForm")) {
             form = new show::TShowForm(mainWindow);
+        } else if (name == QLatin1String("TDIBMainForm")) {
+            form = new imageeditor::TDIBMainForm(mainWindow, programFolder);
         } else {
             auto* dialog = new QDialog(mainWindow);
             dialog->setObjectName(name);

@@ -18,7 +18,8 @@ struct StartupForm {
 const QList<StartupForm>& StartupFormList();
 
 // Makes every window of the list as a child of mainWindow, in order, and
-// returns them in that order.
-QList<QWidget*> CreateStartupForms(QWidget* mainWindow);
+// returns them in that order. programFolder is the one the image editor
+// window starts its file dialogs in.
+QList<QWidget*> CreateStartupForms(QWidget* mainWindow, const QString& programFolder = QString());
 
 } // namespace editor

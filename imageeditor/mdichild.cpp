@@ -1,5 +1,7 @@
 #include "imageeditor/mdichild.h"
 
+#include "imageeditor/cursors.h"
+
 #include "platform/gdi.h"
 #include "raster/drawdib.h"
 #include "raster/rasterio.h"
@@ -56,21 +58,6 @@ private:
 
     TMDIChild& m_view;
 };
-
-Qt::CursorShape cursorShape(int number)
-{
-    switch (number) {
-    case CursorDefault: return Qt::ArrowCursor;
-    case CursorDrag: return Qt::SizeAllCursor;
-    case CursorText: return Qt::IBeamCursor;
-    case CursorPipette:
-    case CursorFill:
-    case CursorMagicWand:
-    case CursorMagicWandPlus:
-    case CursorMagicWandMinus: return Qt::PointingHandCursor;
-    default: return Qt::CrossCursor;
-    }
-}
 
 int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
@@ -498,7 +485,7 @@ void TMDIChild::PaintBox1MouseMove(const ToolEvent& event)
     if (m_tool)
         m_tool->hover(event);
     m_cursor = m_tool ? m_tool->cursor(event) : CursorDefault;
-    PaintBox1->setCursor(cursorShape(m_cursor));
+    PaintBox1->setCursor(PictorionCursor(m_cursor));
 }
 
 void TMDIChild::PaintBox1MouseUp(const ToolEvent& event)

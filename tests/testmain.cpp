@@ -1,18 +1,29 @@
 // The one main of every test program: a QApplication on the offscreen
-// platform, a settings store of its own, and after each test the check that
-// no image, no palette handle and no device context or bitmap was left alive.
+// platform, a settings store of its own (a folder of this process's, so
+// tests running side by side never see each other's remembered values, and
+// emptied before every test), and after each test the check that no image,
+// no palette handle and no device context or bitmap was left alive.
 
 #include "platform/gdi.h"
 #include "platform/palette.h"
+#include "platform/settings.h"
 #include "raster/rasterio.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 class LeakCheck : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, platform::Settings::organisation(),
+                  platform::Settings::application())
+            .clear();
+    }
     void OnTestEnd(const testing::TestInfo&) override
     {
         EXPECT_EQ(raster::liveImageCount(), 0) << "images left alive after the test";
@@ -27,6 +38,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    QTemporaryDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new LeakCheck);
     return RUN_ALL_TESTS();

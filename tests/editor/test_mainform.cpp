@@ -359,11 +359,11 @@ TEST(EditorMainForm, TheStartUpListOfWindows)
     EXPECT_EQ(list.size(), 34);
     for (qsizetype i = 0; i + 1 < forms.size(); ++i) {
         EXPECT_EQ(forms[i]->objectName(), QString::fromLatin1(list[i].name));
-        EXPECT_EQ(forms[i]->windowTitle(), QString::fromUtf8(list[i].caption));
+        EXPECT_TRUE(forms[i]->windowTitle().startsWith(QString::fromUtf8(list[i].caption))) << list[i].name;
         EXPECT_EQ(forms[i]->parent(), e.form.get());
     }
     EXPECT_TRUE(e.form->ShowForm());
-    EXPECT_EQ(e.form->findChild<QWidget*>("TDIBMainForm")->windowTitle(), "Lumivox: Pictorion");
+    EXPECT_EQ(e.form->findChild<QWidget*>("TDIBMainForm")->windowTitle(), "Lumivox: Pictorion - NONAME [1:1]");
 
     // The three tabs, their pages in order.
     auto* tabs = e.find<QTabWidget>("MainPages");

@@ -1,0 +1,155 @@
+#pragma once
+// Pictorion's window, "Lumivox: Pictorion": the menus, the standard tool
+// bar SpeedPanel, the drawing-tool bar SpeedBar1, the colour panel, the
+// tool option pages, the status bar with the progress bar ShowProzent, and
+// the one document view MDIChild1. The window only dispatches: the
+// document, the tools, the clipboard functions and the pixel algorithms do
+// the work.
+//
+// The slideshow editor hands a picture over with NewWindow, runs the window
+// modally (platform::ExecDialog, so tests can drive it), and takes the
+// picture back from the document when "&Zurück zu Lumivox..." closes it.
+
+#include "imageeditor/documenthost.h"
+#include "imageeditor/menurules.h"
+#include "raster/dibguard.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+namespace imageeditor {
+
+class ColorPanel;
+class Document;
+class TMDIChild;
+class Tool;
+class ToolOptionPages;
+
+class TDIBMainForm : public QDialog, public DocumentHost {
+public:
+    // programFolder: where file dialogs start and the user filters live;
+    // "" for the program's own folder.
+    explicit TDIBMainForm(QWidget* parent = nullptr, const QString& programFolder = QString());
+    ~TDIBMainForm() override;
+
+    TMDIChild* MDIChild1 = nullptr;
+    QMenuBar* MainMenu = nullptr;
+    QToolBar* SpeedPanel = nullptr;
+    QToolBar* SpeedBar1 = nullptr;
+    ColorPanel* RightSidePanel = nullptr;
+    ToolOptionPages* ToolPages = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QProgressBar* ShowProzent = nullptr;
+
+    Document& document();
+    // The menu item (or submenu) with this text, "&" included; null when
+    // there is none.
+    QAction* action(const QString& text) const;
+    QToolButton* toolButton(ToolButton tool) const { return m_toolButtons[size_t(tool)]; }
+    // Chooses a tool as its button does.
+    void chooseTool(ToolButton tool);
+    ToolButton currentTool() const { return m_currentTool; }
+
+    // Puts a picture into the document, which takes it over. A picture
+    // without pixels, or one the document cannot take (its selection mask
+    // cannot be made: the user is told), leaves the document as it was and
+    // the picture with the caller (false).
+    bool NewWindow(const raster::TDibRecord& image, const QString& name);
+    // Hands the document's picture, as it is, to the caller and resets the
+    // document to a black 320 x 200 picture without undo steps.
+    raster::TDibRecord TakeDocumentImage();
+
+    // The file commands.
+    void NewItemClick();
+    void OpenItemClick();
+    // Opens path as Open does after its dialog.
+    bool OpenFile(const QString& path);
+    void SaveItemClick();
+    void SaveAsItemClick();
+    // "Änderungen in ... speichern?": true when the command may go on.
+    bool QuerySave();
+    void BackToLumivoxClick();
+
+    // Zoom: the zoom list's and the zoom menu's choice.
+    void SetZoom(int num, int den);
+    // "Muster &laden".
+    void LoadPattBtnClick();
+    // "Werkzeugleisten...".
+    void ConfigBarsClick();
+
+    // The pixel commands that need no dialog of their own, by menu text.
+    void RunCommand(const QString& itemText);
+    // The commands with a dialog of their own: what each menu item runs,
+    // by its text, is set here (empty: the item does nothing).
+    void setDialogCommand(const QString& itemText, std::function<void()> command);
+    // Runs a command with the preview protocol: a copy of the picture is
+    // made first ("Fehler: Konnte Bild nicht erstellen! (Zuwenig
+    // Speicher?)" when it cannot be), dialog previews on the document's
+    // picture and answers true for OK (the copy is dropped) or false for
+    // Cancel (the copy goes back in place of the picture).
+    void RunPreviewCommand(const std::function<bool(raster::TDibRecord& saved)>& dialog);
+
+    // The window's own messages: 0x400 progress, 0x401 a scan ready.
+    void WMUser(intptr_t percent);
+    void WMScanReady(intptr_t handle);
+
+    // DocumentHost
+    void paintSwatch(int which, platform::COLORREF colour) override;
+    void setCaption(const QString& caption) override;
+    void setStatusText(int panel, const QString& text) override;
+    void UpdateMenuItems() override;
+    void selectZoomEntry(int index) override;
+    void repaintColorBar() override;
+    void showColourUnder(int32_t index, platform::COLORREF colour) override;
+
+    QString ProgramDir() const { return m_programDir; }
+    const raster::TDibRecord& PatternImage() const;
+
+    // Window screenshots for the program's run without a display.
+    static bool SaveShot(const QString& path);
+
+protected:
+    bool event(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolBars();
+    QAction* addItem(QMenu* menu, const char* name, const char* text, const QKeySequence& keys,
+                     std::function<void()> run);
+    QMenu* addMenu(QMenu* parent, const char* name, const char* text);
+    void setProgress(int percent);
+    bool saveTo(const QString& path, int format);
+    bool askJpegQuality(int format);
+    void afterPixelCommand(bool depthChanged);
+    void runDialogCommand(const QString& itemText);
+
+    QString m_programDir;
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, std::function<void()>> m_dialogCommands;
+    std::array<std::unique_ptr<Tool>, ToolButtonCount> m_tools;
+    std::array<QToolButton*, ToolButtonCount> m_toolButtons{};
+    QButtonGroup* m_toolGroup = nullptr;
+    ToolButton m_currentTool = ToolButton::ZoomBtn;
+    QLabel* m_status[2] = {nullptr, nullptr};
+    raster::DibGuard m_pattern;
+    QString m_openFolder;
+    QString m_saveFolder;
+};
+
+} // namespace imageeditor

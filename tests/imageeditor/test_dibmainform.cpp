@@ -1,0 +1,329 @@
+// Pictorion's window: its menus' enabling, the tool pages, zoom, the file
+// commands with their dialogs and messages, and the commands on the pixels.
+
+#include "imageeditor/dibmainform.h"
+#include "imageeditor/document.h"
+#include "imageeditor/mdichild.h"
+#include "imageeditor/menurules.h"
+#include "imageeditor/toolpages.h"
+#include "platform/dialogscript.h"
+#include "platform/filedialog.h"
+#include "platform/msgbox.h"
+#include "raster/dibguard.h"
+#include "raster/rasterio.h"
+#include "tests/testutil.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QProgressBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace imageeditor;
+using raster::DibGuard;
+using raster::getpixel;
+using raster::TDibRecord;
+
+namespace {
+
+std::map<QString, bool> enablingOf(const DocumentFacts& facts)
+{
+    std::map<QString, bool> out;
+    for (const auto& [text, on] : MenuEnabling(facts))
+        out[text] = on;
+    return out;
+}
+
+// The state of item: "on", "off", or "-" when the rules leave it alone.
+std::string stateOf(const std::map<QString, bool>& states, const char* item)
+{
+    const auto found = states.find(QString::fromUtf8(item));
+    return found == states.end() ? "-" : found->second ? "on" : "off";
+}
+
+} // namespace
+
+TEST(PictorionMenus, EnablingFollowsTheDocument)
+{
+    // The depth menus by bit count: down, its four items, up, its three.
+    struct DepthCase {
+        int bits;
+        std::vector<std::string> states;
+    };
+    const char* depthItems[] = {"Farbtiefe ver&kleinern", "&2 Farben (1 Bit)...", "&16 Farben (4 Bit)...",
+                                "2&56 Farben (8 Bit)...", "&X Farben (4 Bit/8 Bit)...", "Farbtiefe &vergrößern",
+                                "&16 Farben (4 Bit)", "2&56 Farben (8 Bit)", "1&6 Millionen Farben (24 Bit)"};
+    const DepthCase depths[] = {
+        {1, {"off", "-", "-", "-", "-", "on", "on", "on", "on"}},
+        {4, {"on", "on", "off", "off", "off", "on", "off", "on", "on"}},
+        {8, {"on", "on", "on", "off", "on", "on", "off", "off", "on"}},
+        {24, {"on", "on", "on", "on", "on", "off", "-", "-", "-"}},
+    };
+    for (const DepthCase& c : depths) {
+        DocumentFacts facts;
+        facts.bitCount = c.bits;
+        const auto states = enablingOf(facts);
+        std::vector<std::string> got;
+        for (const char* item : depthItems)
+            got.push_back(stateOf(states, item));
+        EXPECT_EQ(got, c.states) << c.bits << " bits";
+        EXPECT_EQ(stateOf(states, "&Eck Filter"), c.bits == 24 ? "on" : "off");
+        EXPECT_EQ(stateOf(states, "Palette &editieren..."), c.bits == 4 || c.bits == 8 ? "on" : "off");
+        EXPECT_EQ(stateOf(states, "&Graustufen"), c.bits == 1 ? "off" : "on");
+    }
+
+    struct StateCase {
+        const char* what;
+        DocumentFacts facts;
+        std::vector<std::pair<const char*, const char*>> items;
+    };
+    DocumentFacts plain, withUndo, selected, floating, zoomed, clip;
+    withUndo.undoCount = 2;
+    selected.hasSelection = true;
+    floating.hasSelection = floating.floating = true;
+    zoomed.zoomOneToOne = false;
+    clip.clipboardHasPicture = true;
+    const StateCase cases[] = {
+        {"plain", plain,
+         {{"&Rückgängig", "off"}, {"&Einfügen", "off"}, {"&Nicht auswählen", "off"}, {"Vom Untergrund &lösen", "off"},
+          {"Mit Untergrund &verschmelzen", "off"}, {"&Nicht vergrößert (1:1)", "off"}, {"&Kopieren", "on"},
+          {"E&ffekte", "on"}}},
+        {"undo", withUndo, {{"&Rückgängig", "on"}}},
+        {"selection", selected,
+         {{"&Nicht auswählen", "on"}, {"Vom Untergrund &lösen", "on"}, {"Mit Untergrund &verschmelzen", "off"}}},
+        {"float", floating,
+         {{"Vom Untergrund &lösen", "off"}, {"Mit Untergrund &verschmelzen", "on"}, {"E&ffekte", "off"}}},
+        {"zoom", zoomed, {{"&Nicht vergrößert (1:1)", "on"}}},
+        {"clipboard", clip, {{"&Einfügen", "on"}, {"Als neues &Bild", "on"}, {"&Zwischenablage löschen", "on"}}},
+    };
+    for (const StateCase& c : cases) {
+        const auto states = enablingOf(c.facts);
+        for (const auto& [item, want] : c.items)
+            EXPECT_EQ(stateOf(states, item), want) << c.what << ": " << item;
+    }
+}
+
+TEST(PictorionMenus, FormatsOfNamesAndSaveEntries)
+{
+    const std::pair<const char*, int> names[] = {
+        {"/a/b/bild.bmp", 3}, {"x.DIB", 4}, {"x.gif", 5}, {"x.iff", 6}, {"x.jif", 7}, {"x.JPG", 8}, {"x.lbm", 9},
+        {"x.pcx", 10}, {"x.rle", 11}, {"x.tga", 12}, {"x.tif", 13}, {"x.jpeg", 0}, {"x.tiff", 0}, {"x.png", 0},
+        {"ohne", 0},
+    };
+    for (const auto& [name, format] : names)
+        EXPECT_EQ(DocFormatOfName(QString::fromUtf8(name)), format) << name;
+    EXPECT_EQ(SaveExtensionOfEntry(6), QStringLiteral(".JPG"));
+    EXPECT_EQ(SaveExtensionOfEntry(11), QStringLiteral(".TIF"));
+    EXPECT_EQ(SaveExtensionOfEntry(12), QString());
+}
+
+// Each tool shows its own option controls; the presets set the tip.
+TEST(PictorionWindow, ToolPagesShowTheToolsOptions)
+{
+    TDIBMainForm form;
+    form.show();
+    ToolOptionPages& pages = *form.ToolPages;
+    const QStringList all = {"TypBox", "TolEdit", "CloneBox", "RetouchBox", "FillStyleBox", "DirectBox",
+                             "LoadPattBtn", "BreitEdit", "StilBox", "ZoomBox"};
+    for (int i = 0; i < ToolButtonCount; ++i) {
+        const ToolButton tool = ToolButton(i);
+        form.toolButton(tool)->click();
+        EXPECT_EQ(form.currentTool(), tool);
+        const ToolOptionControls want = OptionControlsFor(tool);
+        QStringList shown;
+        for (const QString& name : all)
+            if (pages.findChild<QWidget*>(name)->isVisibleTo(&pages))
+                shown << name;
+        shown.sort();
+        QStringList expected = want.controls;
+        expected.sort();
+        EXPECT_EQ(shown, expected) << toolButtonName(tool).toStdString();
+        EXPECT_EQ(pages.indexOf(pages.BrushPage) >= 0, want.brushPage) << toolButtonName(tool).toStdString();
+    }
+    EXPECT_EQ(OptionControlsFor(ToolButton::FillBtn).controls,
+              (QStringList{"TolEdit", "FillStyleBox", "DirectBox", "LoadPattBtn"}));
+
+    pages.BrushTypBox->setCurrentText(QStringLiteral("Spreedose"));
+    EXPECT_EQ(pages.HardEdit->value(), 0);
+    EXPECT_EQ(pages.DensEdit->value(), 90);
+    EXPECT_EQ(pages.OpaCityEdit->value(), 87);
+    const ToolOptions& options = form.MDIChild1->toolOptions();
+    EXPECT_EQ(options.Brush.Hardness, 0);
+    EXPECT_EQ(options.Brush.Density, 90);
+    EXPECT_EQ(options.Brush.Transparency, 87);
+    pages.BrushTypBox->setCurrentText(QStringLiteral("Normal"));
+    EXPECT_EQ(options.Brush.Density, 90);
+    pages.TypBox->setCurrentText(QStringLiteral("Kreis"));
+    pages.StilBox->setCurrentText(QStringLiteral("Gefüllt"));
+    EXPECT_EQ(options.Typ, ShapeKind::Kreis);
+    EXPECT_TRUE(options.Filled);
+}
+
+TEST(PictorionWindow, ZoomFromTheListAndTheMenu)
+{
+    TDIBMainForm form;
+    form.show();
+    Document& doc = form.document();
+    ToolOptionPages& pages = *form.ToolPages;
+    pages.ZoomBox->setCurrentIndex(17);
+    emit pages.ZoomBox->activated(17);
+    EXPECT_EQ(std::make_pair(doc.ZoomNum, doc.ZoomDen), std::make_pair(1, 3));
+    EXPECT_TRUE(form.action(QStringLiteral("&Nicht vergrößert (1:1)"))->isEnabled());
+    form.action(QStringLiteral("&4:1"))->trigger();
+    EXPECT_EQ(std::make_pair(doc.ZoomNum, doc.ZoomDen), std::make_pair(4, 1));
+    EXPECT_EQ(pages.ZoomBox->currentText(), QStringLiteral("4:1"));
+    form.action(QStringLiteral("1:&3"))->trigger();
+    EXPECT_EQ(std::make_pair(doc.ZoomNum, doc.ZoomDen), std::make_pair(1, 3));
+    EXPECT_EQ(pages.ZoomBox->currentIndex(), 17);
+    form.action(QStringLiteral("&Nicht vergrößert (1:1)"))->trigger();
+    EXPECT_EQ(std::make_pair(doc.ZoomNum, doc.ZoomDen), std::make_pair(1, 1));
+    EXPECT_FALSE(form.action(QStringLiteral("&Nicht vergrößert (1:1)"))->isEnabled());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Lumivox: Pictorion - NONAME [1:1]"));
+}
+
+// New asks to save a changed picture first, then makes the picture the
+// dialog asks for.
+TEST(PictorionWindow, NewAsksToSaveAndMakesThePicture)
+{
+    TDIBMainForm form;
+    Document& doc = form.document();
+    ASSERT_TRUE(doc.SaveForUndo()); // a change: the picture is modified
+    platform::MessageBoxScript boxes;
+    boxes.answer(platform::MsgAnswer::Cancel);
+    platform::DialogScript dialogs;
+    form.NewItemClick();
+    ASSERT_EQ(boxes.texts(), QStringList{QStringLiteral("Änderungen in NONAME speichern?")});
+    EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Lumivox: Pictorion"));
+    EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNoCancel);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+
+    boxes.answer(platform::MsgAnswer::No);
+    dialogs.answer([](QDialog& d) {
+        d.findChild<QSpinBox*>(QStringLiteral("BreitEdit"))->setValue(17);
+        d.findChild<QSpinBox*>(QStringLiteral("HochEdit"))->setValue(9);
+        d.findChild<QComboBox*>(QStringLiteral("TiefeBox"))->setCurrentIndex(1);
+        return int(QDialog::Accepted);
+    });
+    form.NewItemClick();
+    EXPECT_EQ(dialogs.shown(), QStringList{QStringLiteral("Neues Bild")});
+    ASSERT_EQ(raster::DibBitCount(doc.Image), 4);
+    EXPECT_EQ(raster::DibWidth(doc.Image), 17);
+    EXPECT_EQ(raster::DibHeight(doc.Image), 9);
+    EXPECT_EQ(getpixel(doc.Image, 5, 5), 15u);
+    EXPECT_EQ(doc.SwatchColour(1), platform::RGB(128, 0, 0));
+    EXPECT_EQ(doc.Col1, 0u);
+    EXPECT_EQ(doc.Col2, 15u);
+    EXPECT_EQ(doc.UndoCount, 0);
+}
+
+// Open and Save: a name the save does not know leaves no save target;
+// Save As appends the entry's extension and asks the JPEG quality, Cancel
+// there saving nothing; a failed save keeps the document's identity.
+TEST(PictorionWindow, OpenSaveAndSaveAs)
+{
+    QTemporaryDir dir;
+    const QString jpeg = dir.filePath(QStringLiteral("foto.jpeg"));
+    {
+        DibGuard picture(testutil::patternImage(40, 30, 24, 5));
+        ASSERT_EQ(raster::SaveDib(picture.get(), jpeg, raster::FormatJPG, nullptr), 1);
+    }
+    TDIBMainForm form;
+    Document& doc = form.document();
+    platform::FileDialogScript files;
+    platform::DialogScript dialogs;
+    platform::MessageBoxScript boxes;
+
+    files.choose(jpeg);
+    form.OpenItemClick();
+    EXPECT_EQ(raster::DibWidth(doc.Image), 40);
+    EXPECT_EQ(doc.DocName, QStringLiteral("foto.jpeg"));
+    EXPECT_FALSE(doc.HasDocPath);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Lumivox: Pictorion - foto.jpeg [1:1]"));
+
+    // Save without a target runs Save As: entry 6 without an extension,
+    // then Cancel in the quality dialog.
+    const QString named = dir.filePath(QStringLiteral("neu"));
+    files.choose(named, 6);
+    dialogs.answer([](QDialog&) { return int(QDialog::Rejected); });
+    ASSERT_TRUE(doc.SaveForUndo());
+    form.SaveItemClick();
+    EXPECT_EQ(dialogs.shown(), QStringList{QStringLiteral("JPEG-Speicherqualität setzen")});
+    EXPECT_FALSE(QFile::exists(named + QStringLiteral(".JPG")));
+    EXPECT_TRUE(doc.Modified);
+
+    files.choose(named, 6);
+    dialogs.answer([](QDialog& d) {
+        d.findChild<QSlider*>(QStringLiteral("QualED1"))->setValue(90);
+        return int(QDialog::Accepted);
+    });
+    form.SaveItemClick();
+    ASSERT_TRUE(QFile::exists(named + QStringLiteral(".JPG")));
+    EXPECT_FALSE(doc.Modified);
+    EXPECT_TRUE(doc.HasDocPath);
+    EXPECT_EQ(doc.DocFormat, 8);
+    EXPECT_EQ(doc.DocName, QStringLiteral("neu.JPG"));
+    EXPECT_EQ(doc.DocPath, named + QStringLiteral(".JPG"));
+    DibGuard saved;
+    raster::OpenDib(saved.out(), named + QStringLiteral(".JPG"), 0, nullptr);
+    EXPECT_EQ(raster::DibWidth(saved.get()), 40);
+
+    // A save into a folder that is gone fails and keeps it all.
+    const QString gone = dir.filePath(QStringLiteral("weg/bild.bmp"));
+    files.choose(gone, 1);
+    ASSERT_TRUE(doc.SaveForUndo());
+    form.SaveAsItemClick();
+    EXPECT_EQ(boxes.texts().last(), QStringLiteral("Fehler: Datei konnte nicht gespeichert werden!"));
+    EXPECT_EQ(boxes.shown().back().icon, platform::MsgIcon::Information);
+    EXPECT_TRUE(doc.Modified);
+    EXPECT_EQ(doc.DocFormat, 8);
+    EXPECT_EQ(doc.DocName, QStringLiteral("neu.JPG"));
+
+    // A file that cannot be read: its error, the picture kept.
+    const QString bad = dir.filePath(QStringLiteral("kaputt.bmp"));
+    testutil::writeFile(bad, "BMkaputt");
+    files.choose(bad);
+    boxes.answer(platform::MsgAnswer::No); // the save question
+    form.OpenItemClick();
+    EXPECT_EQ(boxes.shown().back().caption, QStringLiteral("Fehler beim Laden (") + bad + ')');
+    EXPECT_EQ(raster::DibWidth(doc.Image), 40);
+    EXPECT_EQ(form.ShowProzent->value(), 0);
+}
+
+// The commands on the pixels take their snapshot first; the preview
+// protocol puts the saved picture back on Cancel, byte for byte.
+TEST(PictorionWindow, PixelCommandsAndThePreviewProtocol)
+{
+    TDIBMainForm form;
+    Document& doc = form.document();
+    TDibRecord image = testutil::patternImage(30, 20, 24, 9);
+    DibGuard original(raster::MakeDIBCopy(image));
+    form.NewWindow(image, QStringLiteral("NONAME"));
+    form.action(QStringLiteral("&Horizontal spiegeln"))->trigger();
+    EXPECT_EQ(getpixel(doc.Image, 0, 3), getpixel(original.get(), 29, 3));
+    EXPECT_TRUE(form.action(QStringLiteral("&Rückgängig"))->isEnabled());
+    form.action(QStringLiteral("&Rückgängig"))->trigger();
+    EXPECT_TRUE(testutil::identical(doc.Image, original.get()));
+    EXPECT_FALSE(form.action(QStringLiteral("&Rückgängig"))->isEnabled());
+
+    form.action(QStringLiteral("2&56 Farben (8 Bit)"))->trigger(); // not for 24 bits: nothing
+    EXPECT_EQ(raster::DibBitCount(doc.Image), 24);
+
+    form.RunPreviewCommand([&](TDibRecord&) {
+        raster::recht_filled(doc.Image, 0, 0, 29, 19, 0);
+        return false;
+    });
+    EXPECT_TRUE(testutil::identical(doc.Image, original.get()));
+    form.RunPreviewCommand([&](TDibRecord& saved) {
+        EXPECT_TRUE(testutil::identical(saved, original.get()));
+        raster::recht_filled(doc.Image, 0, 0, 29, 19, 0);
+        return true;
+    });
+    EXPECT_EQ(getpixel(doc.Image, 10, 10), 0u);
+}
