@@ -1,6 +1,16 @@
 #include "editor/screenshots.h"
 
 #include "editor/distributeform.h"
+#include "editor/printform.h"
+#include "editor/viewpicform.h"
+#include "filters/depth.h"
+#include "imageeditor/addtextform.h"
+#include "imageeditor/configbars.h"
+#include "imageeditor/cursors.h"
+#include "imageeditor/dibmainform.h"
+#include "imageeditor/jpegqform.h"
+#include "imageeditor/newform.h"
+#include "raster/dibguard.h"
 #include "editor/mainform.h"
 #include "editor/udposform.h"
 #include "editor/previewpane.h"
@@ -127,6 +137,29 @@ int SaveScreenshots(TMainForm& form, const QString& folder)
     tabs->setCurrentIndex(0);
     if (pictures)
         pictures->setCurrentIndex(0);
+
+    // Pictorion with the first slide's picture, in 24 and in 8 bits, and
+    // its dialogs.
+    if (slides.Count() > 0) {
+        const raster::TDibRecord& first = show::ElementAt<show::TSlideRecord>(slides, 0)->Dib;
+        if (imageeditor::TDIBMainForm::SaveShot(shot("Pictorion_24Bit"), first))
+            ++written;
+        raster::DibGuard reduced(raster::MakeDIBCopy(first));
+        filters::FilterContext context;
+        if (reduced && filters::DepthDownTo(reduced.get(), filters::DepthDownOptions{}, context) &&
+            imageeditor::TDIBMainForm::SaveShot(shot("Pictorion_8Bit"), reduced.get()))
+            ++written;
+    }
+    using Shot = bool (*)(const QString&);
+    const std::pair<Shot, const char*> dialogs[] = {
+        {imageeditor::SaveAddTextFormShot, "Pictorion_Text"},     {imageeditor::SaveNewFormShot, "Pictorion_Neu"},
+        {imageeditor::SaveJPEGQFormShot, "Pictorion_JPEG"},       {imageeditor::SaveConfigBarsShot, "Pictorion_Leisten"},
+        {imageeditor::SavePictorionCursorsShot, "Pictorion_Cursor"}, {SavePrintFormShot, "Dialog_Drucken"},
+        {SaveViewPicFormShot, "Dialog_Betrachten"},
+    };
+    for (const auto& [save, what] : dialogs)
+        if (save(shot(what)))
+            ++written;
     return written;
 }
 

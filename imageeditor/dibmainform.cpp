@@ -42,6 +42,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -58,6 +60,27 @@ using raster::DibBitCount;
 namespace {
 
 const QString kCaption = QStringLiteral("Lumivox: Pictorion");
+
+// A tool button's picture: its cursor's drawing, with a letter in the
+// lower right corner where one is given.
+QIcon toolIcon(int cursor, const char* badge)
+{
+    QPixmap pixmap = PictorionCursor(cursor).pixmap();
+    if (*badge) {
+        QPainter painter(&pixmap);
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(pixmap.height() * 7 / 16);
+        painter.setFont(font);
+        const QRect corner(pixmap.width() / 2, pixmap.height() / 2, pixmap.width() / 2, pixmap.height() / 2);
+        QPainterPath path;
+        path.addText(corner.left() + 2, corner.bottom() - 1, font, QString::fromLatin1(badge));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.strokePath(path, QPen(Qt::white, 3));
+        painter.fillPath(path, Qt::black);
+    }
+    return QIcon(pixmap);
+}
 
 QString programFolderOf(const QString& given)
 {
@@ -403,6 +426,8 @@ void TDIBMainForm::buildToolBars()
         "Klonen", "Farbe ersetzen", "Retusche", "Füllen", "Text", "Linie", "Form",
     };
     static const int cursors[ToolButtonCount] = {2, 1, 7, 8, 11, 9, 3, 3, 3, 3, 12, 10, 5, 6};
+    // The four pens share their cursor; a letter tells them apart.
+    static const char* badges[ToolButtonCount] = {"", "", "", "", "", "", "", "K", "E", "R", "", "", "", ""};
     for (int i = 0; i < ToolButtonCount; ++i) {
         const ToolButton tool = ToolButton(i);
         auto* button = new QToolButton(SpeedBar1);
@@ -411,7 +436,7 @@ void TDIBMainForm::buildToolBars()
         button->setAutoRaise(true);
         button->setToolTip(QString::fromUtf8(hints[i]));
         button->setStatusTip(QString::fromUtf8(hints[i]));
-        button->setIcon(QIcon(PictorionCursor(cursors[i]).pixmap()));
+        button->setIcon(toolIcon(cursors[i], badges[i]));
         SpeedBar1->addWidget(button);
         m_toolGroup->addButton(button, i);
         m_toolButtons[size_t(i)] = button;
@@ -842,10 +867,23 @@ void TDIBMainForm::showColourUnder(int32_t index, platform::COLORREF colour)
         RightSidePanel->showColourUnder(index, colour);
 }
 
-bool TDIBMainForm::SaveShot(const QString& path)
+bool TDIBMainForm::SaveShot(const QString& path, const raster::TDibRecord& picture)
 {
     TDIBMainForm form;
+    raster::DibGuard copy(raster::MakeDIBCopy(picture));
+    if (!copy || !form.NewWindow(copy.get(), QStringLiteral("NONAME")))
+        return false;
+    copy.release();
+    Document& doc = form.document();
+    const int32_t w = raster::DibWidth(doc.Image), h = raster::DibHeight(doc.Image);
+    raster::FilledEllipse(doc.SelMask, w / 5, h / 5, w * 3 / 5, h * 3 / 5, 1);
+    doc.UpdateSelddib();
+    form.chooseTool(ToolButton::BrushBtn);
+    form.resize(1000, 700);
     form.show();
+    form.setStatusText(1, doc.SizeStatusText(true));
+    form.setStatusText(0, doc.PositionText(w / 2, h / 2));
+    form.UpdateMenuItems();
     QApplication::processEvents();
     return form.grab().save(path);
 }

@@ -120,8 +120,10 @@ public:
     QString ProgramDir() const { return m_programDir; }
     const raster::TDibRecord& PatternImage() const;
 
-    // Window screenshots for the program's run without a display.
-    static bool SaveShot(const QString& path);
+    // A picture of the window for the program's run without a display:
+    // holding a copy of picture with a selection, the pen chosen (its
+    // "Pinselspitze" page shown) and the mouse over the picture.
+    static bool SaveShot(const QString& path, const raster::TDibRecord& picture);
 
 protected:
     bool event(QEvent* event) override;

@@ -173,8 +173,11 @@ void ToolOptionPages::showFor(ToolButton tool)
         addTab(BrushPage, QStringLiteral("Pinselspitze"));
     else if (!shown.brushPage && brushShown)
         removeTab(indexOf(BrushPage));
-    if (!shown.brushPage)
+    // The page with something to set comes to the front.
+    if (!shown.brushPage || !shown.controls.isEmpty())
         setCurrentWidget(OptionsPage);
+    else
+        setCurrentWidget(BrushPage);
 }
 
 } // namespace imageeditor
