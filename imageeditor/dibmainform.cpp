@@ -753,6 +753,13 @@ void TDIBMainForm::RunCommand(const QString& text)
     afterPixelCommand(depthChanged);
 }
 
+void TDIBMainForm::Rotate(const RotateChoice& choice)
+{
+    if (RotateCommand(document(), choice))
+        MDIChild1->SetZoom(document().ZoomNum, document().ZoomDen);
+    afterPixelCommand(false);
+}
+
 void TDIBMainForm::RunPreviewCommand(const std::function<bool(raster::TDibRecord& saved)>& dialog)
 {
     Document& doc = document();

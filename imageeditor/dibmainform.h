@@ -12,6 +12,7 @@
 
 #include "imageeditor/documenthost.h"
 #include "imageeditor/menurules.h"
+#include "imageeditor/rotatecommand.h"
 #include "raster/dibguard.h"
 
 #include <QDialog>
@@ -92,6 +93,8 @@ public:
     // "Werkzeugleisten...".
     void ConfigBarsClick();
 
+    // "&Rotieren..." with the rotate dialog's choice.
+    void Rotate(const RotateChoice& choice);
     // The pixel commands that need no dialog of their own, by menu text.
     void RunCommand(const QString& itemText);
     // The commands with a dialog of their own: what each menu item runs,

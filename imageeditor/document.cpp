@@ -671,10 +671,13 @@ bool Document::StartSelectionDrag(int32_t x, int32_t y)
 
 void Document::DrawDragedDib(int32_t x, int32_t y, bool drawPixels, bool updateMask)
 {
+    DrawFloatAt(toImage(x), toImage(y), drawPixels, updateMask);
+}
+
+void Document::DrawFloatAt(int32_t ox, int32_t oy, bool drawPixels, bool updateMask)
+{
     if (!FloatImage.Bits)
         return;
-    const int32_t ox = toImage(x);
-    const int32_t oy = toImage(y);
     DrawFloat(Image, SelMask, FloatImage, FloatMask, FloatHasMask, FloatTransparent, Col2, ox, oy, drawPixels,
               updateMask);
     if (updateMask && FloatTransparent)

@@ -207,6 +207,9 @@ public:
     bool StartSelectionDrag(int32_t x, int32_t y);
     // Draws the float with its top-left at view point (x, y).
     void DrawDragedDib(int32_t x, int32_t y, bool drawPixels, bool updateMask);
+    // The same at an image point, exactly (a view point stands for several
+    // image points when the view is zoomed out).
+    void DrawFloatAt(int32_t x, int32_t y, bool drawPixels, bool updateMask);
     // Follows the mouse / drops the float at the mouse's view point.
     void DragMove(int32_t x, int32_t y);
     void DragEnd(int32_t x, int32_t y);
