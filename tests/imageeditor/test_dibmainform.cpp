@@ -2,6 +2,7 @@
 // commands with their dialogs and messages, and the commands on the pixels.
 
 #include "imageeditor/dibmainform.h"
+#include "imageeditor/colorpanel.h"
 #include "imageeditor/document.h"
 #include "imageeditor/mdichild.h"
 #include "imageeditor/menurules.h"
@@ -9,13 +10,18 @@
 #include "platform/dialogscript.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
+#include "platform/scanner.h"
 #include "raster/dibguard.h"
 #include "raster/rasterio.h"
 #include "tests/testutil.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QComboBox>
 #include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolBar>
 #include <QProgressBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -326,4 +332,62 @@ TEST(PictorionWindow, PixelCommandsAndThePreviewProtocol)
         return true;
     });
     EXPECT_EQ(getpixel(doc.Image, 10, 10), 0u);
+}
+
+// "Bild &scannen...": the scanned picture becomes the document.
+TEST(PictorionWindow, AScanBecomesTheDocument)
+{
+    TDIBMainForm form;
+    form.show();
+    const QString picture = testutil::sourcePath("tests/fixtures/sane/pictures/colour.ppm");
+    platform::ScannerDialogScript script;
+    script.device = QStringLiteral("pnm:0");
+    script.deviceOptions = {{"status", "1"}, {"three-pass", "0"}, {"hand-scanner", "0"}, {"grayify", "0"},
+                            {"filename", picture.toUtf8()}};
+    form.action(QStringLiteral("Scanner auswä&hlen..."))->trigger();
+    form.action(QStringLiteral("Bild &scannen..."))->trigger();
+    testutil::Rgb expected;
+    ASSERT_TRUE(testutil::readPnm(testutil::readFile(picture), expected));
+    QDeadlineTimer deadline(30000);
+    while (!(raster::DibWidth(form.document().Image) == expected.width && !platform::scannerBusy()) &&
+           !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(testutil::maxDifference(form.document().Image, expected), 0);
+    EXPECT_EQ(form.document().UndoCount, 0);
+}
+
+// "Muster &laden" loads the bucket's pattern, or tells why not;
+// "Werkzeugleisten..." shows and hides the bars.
+TEST(PictorionWindow, PatternAndToolBars)
+{
+    QTemporaryDir dir;
+    const QString patternFile = dir.filePath(QStringLiteral("muster.bmp"));
+    {
+        DibGuard pattern(testutil::patternImage(6, 4, 8, 2));
+        ASSERT_EQ(raster::SaveDib(pattern.get(), patternFile, raster::FormatBMP, nullptr), 1);
+    }
+    TDIBMainForm form;
+    form.show();
+    platform::FileDialogScript files;
+    platform::MessageBoxScript boxes;
+    files.choose(patternFile);
+    form.ToolPages->LoadPattBtn->click();
+    EXPECT_EQ(raster::DibWidth(form.PatternImage()), 6);
+    EXPECT_EQ(form.MDIChild1->toolOptions().Pattern.Bits, form.PatternImage().Bits);
+    const QString bad = dir.filePath(QStringLiteral("kaputt.bmp"));
+    testutil::writeFile(bad, "BMkaputt");
+    files.choose(bad);
+    form.LoadPattBtnClick();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Fehler beim Laden des Bildes!")});
+    EXPECT_FALSE(form.MDIChild1->toolOptions().Pattern.Bits);
+
+    platform::DialogScript dialogs({[](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>(QStringLiteral("BarList"));
+        list->item(2)->setCheckState(Qt::Unchecked); // "Farbpalette"
+        return int(QDialog::Accepted);
+    }});
+    form.action(QStringLiteral("Werkzeugleisten..."))->trigger();
+    EXPECT_FALSE(form.RightSidePanel->isVisible());
+    EXPECT_TRUE(form.SpeedBar1->isVisible());
+    EXPECT_TRUE(form.SpeedPanel->isVisible());
 }
