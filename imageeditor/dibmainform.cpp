@@ -516,19 +516,25 @@ void TDIBMainForm::NewItemClick()
         image.release();
 }
 
+QString TDIBMainForm::askPictureFile(const QString& caption)
+{
+    platform::FileDialogOptions options;
+    options.caption = caption;
+    options.folder = m_openFolder;
+    options.filter = raster::GetDIBOpenFilter();
+    const QString path = platform::GetOpenFileName(this, options);
+    if (!path.isEmpty())
+        m_openFolder = platform::ExtractFilePath(path);
+    return path;
+}
+
 void TDIBMainForm::OpenItemClick()
 {
     if (!QuerySave())
         return;
-    platform::FileDialogOptions options;
-    options.caption = QStringLiteral("Öffnen");
-    options.folder = m_openFolder;
-    options.filter = raster::GetDIBOpenFilter();
-    const QString path = platform::GetOpenFileName(this, options);
-    if (path.isEmpty())
-        return;
-    m_openFolder = platform::ExtractFilePath(path);
-    OpenFile(path);
+    const QString path = askPictureFile(QStringLiteral("Öffnen"));
+    if (!path.isEmpty())
+        OpenFile(path);
 }
 
 bool TDIBMainForm::OpenFile(const QString& path)
@@ -633,14 +639,9 @@ void TDIBMainForm::SaveAsItemClick()
 
 void TDIBMainForm::LoadPattBtnClick()
 {
-    platform::FileDialogOptions options;
-    options.caption = QStringLiteral("Muster laden");
-    options.folder = m_openFolder;
-    options.filter = raster::GetDIBOpenFilter();
-    const QString path = platform::GetOpenFileName(this, options);
+    const QString path = askPictureFile(QStringLiteral("Muster laden"));
     if (path.isEmpty())
         return;
-    m_openFolder = platform::ExtractFilePath(path);
     raster::OpenDib(m_pattern.out(), path, 0, this);
     setProgress(0);
     if (!m_pattern)

@@ -139,6 +139,9 @@ private:
                      std::function<void()> run);
     QMenu* addMenu(QMenu* parent, const char* name, const char* text);
     void setProgress(int percent);
+    // The open dialog for a picture, starting where the last one ended;
+    // "" for Cancel.
+    QString askPictureFile(const QString& caption);
     bool saveTo(const QString& path, int format);
     bool askJpegQuality(int format);
     void afterPixelCommand(bool depthChanged);

@@ -5,6 +5,7 @@
 #include "imageeditor/document.h"
 #include "imageeditor/strokes.h"
 #include "imageeditor/tooloptions.h"
+#include "imageeditor/viewtools.h"
 #include "platform/msgbox.h"
 #include "raster/dibguard.h"
 #include "raster/filldib.h"
@@ -72,19 +73,8 @@ void ShapeTool::press(const ToolEvent& event)
 
 void ShapeTool::move(const ToolEvent& event)
 {
-    Document& doc = m_view.document();
-    if (doc.DragMode != DragShape)
-        return;
-    doc.CurX = event.x;
-    doc.CurY = event.y;
-    const ShapeKind kind = m_view.options().Typ;
-    if (isSquareKind(kind))
-        MakeSquare(doc.StartX, doc.StartY, doc.CurX, doc.CurY);
-    const bool round = kind == ShapeKind::Ellipse || kind == ShapeKind::Kreis;
-    m_view.setRubberBand(round ? ToolView::Band::Ellipse : ToolView::Band::Rectangle, QPoint(doc.StartX, doc.StartY),
-                         QPoint(doc.CurX, doc.CurY));
-    doc.PrevX = doc.CurX;
-    doc.PrevY = doc.CurY;
+    if (m_view.document().DragMode == DragShape)
+        DragBox(m_view, event, false);
 }
 
 void ShapeTool::release(const ToolEvent&)

@@ -128,23 +128,13 @@ bool MagicWand(Document& doc, int32_t x, int32_t y, bool shift, bool ctrl, int32
 
 int FreeSelectTool::cursor(const ToolEvent& event) const
 {
-    if (event.shift)
-        return CursorFreeSelectPlus;
-    if (event.ctrl)
-        return CursorFreeSelectMinus;
-    return InsideSelection(m_view.document(), event) ? CursorDrag : CursorFreeSelect;
+    return SelectingCursor(m_view.document(), event, CursorFreeSelect, CursorFreeSelectPlus, CursorFreeSelectMinus);
 }
 
 void FreeSelectTool::press(const ToolEvent& event)
 {
     Document& doc = m_view.document();
-    if (!doc.Image.Bits)
-        return;
-    if (InsideSelection(doc, event) && !event.shift && !event.ctrl) {
-        PressInsideSelection(doc, event);
-        return;
-    }
-    if (!doc.SaveForUndo())
+    if (!doc.Image.Bits || PressOnSelection(doc, event) || !doc.SaveForUndo())
         return;
     doc.FinishDraging();
     doc.DragMode = DragSelectFree;
@@ -194,23 +184,13 @@ void FreeSelectTool::release(const ToolEvent& event)
 
 int MagicWandTool::cursor(const ToolEvent& event) const
 {
-    if (event.shift)
-        return CursorMagicWandPlus;
-    if (event.ctrl)
-        return CursorMagicWandMinus;
-    return InsideSelection(m_view.document(), event) ? CursorDrag : CursorMagicWand;
+    return SelectingCursor(m_view.document(), event, CursorMagicWand, CursorMagicWandPlus, CursorMagicWandMinus);
 }
 
 void MagicWandTool::press(const ToolEvent& event)
 {
     Document& doc = m_view.document();
-    if (!doc.Image.Bits)
-        return;
-    if (InsideSelection(doc, event) && !event.shift && !event.ctrl) {
-        PressInsideSelection(doc, event);
-        return;
-    }
-    if (!doc.SaveForUndo())
+    if (!doc.Image.Bits || PressOnSelection(doc, event) || !doc.SaveForUndo())
         return;
     doc.FinishDraging();
     MagicWand(doc, doc.toImage(event.x), doc.toImage(event.y), event.shift, event.ctrl,

@@ -64,6 +64,43 @@ bool InsideSelection(const Document& doc, const ToolEvent& event)
     return doc.selectedAt(doc.toImage(event.x), doc.toImage(event.y));
 }
 
+int SelectingCursor(const Document& doc, const ToolEvent& event, int own, int plus, int minus)
+{
+    if (event.shift)
+        return plus;
+    if (event.ctrl)
+        return minus;
+    return InsideSelection(doc, event) ? CursorDrag : own;
+}
+
+bool PressOnSelection(Document& doc, const ToolEvent& event)
+{
+    if (!InsideSelection(doc, event) || event.shift || event.ctrl)
+        return false;
+    PressInsideSelection(doc, event);
+    return true;
+}
+
+void DragBox(ToolView& view, const ToolEvent& event, bool clampToBox)
+{
+    Document& doc = view.document();
+    doc.CurX = event.x;
+    doc.CurY = event.y;
+    const ShapeKind kind = view.options().Typ;
+    if (isSquareKind(kind))
+        MakeSquare(doc.StartX, doc.StartY, doc.CurX, doc.CurY);
+    if (clampToBox) {
+        const QSize box = view.paintBoxSize();
+        doc.CurX = std::clamp(doc.CurX, 0, std::max(box.width(), 0));
+        doc.CurY = std::clamp(doc.CurY, 0, std::max(box.height(), 0));
+    }
+    const bool round = kind == ShapeKind::Ellipse || kind == ShapeKind::Kreis;
+    view.setRubberBand(round ? ToolView::Band::Ellipse : ToolView::Band::Rectangle, QPoint(doc.StartX, doc.StartY),
+                       QPoint(doc.CurX, doc.CurY));
+    doc.PrevX = doc.CurX;
+    doc.PrevY = doc.CurY;
+}
+
 void PressInsideSelection(Document& doc, const ToolEvent& event)
 {
     if (event.button == Qt::RightButton) {
@@ -80,11 +117,7 @@ void PressInsideSelection(Document& doc, const ToolEvent& event)
 
 int SelectTool::cursor(const ToolEvent& event) const
 {
-    if (event.shift)
-        return CursorSelectPlus;
-    if (event.ctrl)
-        return CursorSelectMinus;
-    return InsideSelection(m_view.document(), event) ? CursorDrag : CursorSelect;
+    return SelectingCursor(m_view.document(), event, CursorSelect, CursorSelectPlus, CursorSelectMinus);
 }
 
 void SelectTool::press(const ToolEvent& event)
@@ -92,36 +125,17 @@ void SelectTool::press(const ToolEvent& event)
     Document& doc = m_view.document();
     if (!doc.Image.Bits)
         return;
-    if (!InsideSelection(doc, event) || event.shift || event.ctrl) {
-        if (!doc.SaveForUndo())
-            return;
-        doc.FinishDraging();
-        doc.DragMode = DragSelectRect;
-        doc.StartTracking(event.x, event.y);
+    if (PressOnSelection(doc, event) || !doc.SaveForUndo())
         return;
-    }
-    PressInsideSelection(doc, event);
+    doc.FinishDraging();
+    doc.DragMode = DragSelectRect;
+    doc.StartTracking(event.x, event.y);
 }
 
 void SelectTool::move(const ToolEvent& event)
 {
-    Document& doc = m_view.document();
-    if (doc.DragMode != DragSelectRect)
-        return;
-    doc.CurX = event.x;
-    doc.CurY = event.y;
-    const ShapeKind kind = m_view.options().Typ;
-    if (isSquareKind(kind))
-        MakeSquare(doc.StartX, doc.StartY, doc.CurX, doc.CurY);
-    // The box ends inside the view.
-    const QSize box = m_view.paintBoxSize();
-    doc.CurX = std::clamp(doc.CurX, 0, std::max(box.width(), 0));
-    doc.CurY = std::clamp(doc.CurY, 0, std::max(box.height(), 0));
-    const bool round = kind == ShapeKind::Ellipse || kind == ShapeKind::Kreis;
-    m_view.setRubberBand(round ? ToolView::Band::Ellipse : ToolView::Band::Rectangle,
-                         QPoint(doc.StartX, doc.StartY), QPoint(doc.CurX, doc.CurY));
-    doc.PrevX = doc.CurX;
-    doc.PrevY = doc.CurY;
+    if (m_view.document().DragMode == DragSelectRect)
+        DragBox(m_view, event, true);
 }
 
 void SelectTool::release(const ToolEvent& event)

@@ -56,6 +56,17 @@ private:
 
 // The mask bit under the event's point is 1.
 bool InsideSelection(const Document& doc, const ToolEvent& event);
+// The cursor of a selecting tool: its plus cursor with Shift, its minus
+// cursor with Ctrl, the hand inside the selection, else its own.
+int SelectingCursor(const Document& doc, const ToolEvent& event, int own, int plus, int minus);
+// A selecting tool's press that goes to the selection itself (inside it,
+// neither Shift nor Ctrl held), done as PressInsideSelection does; false
+// when the tool is to select.
+bool PressOnSelection(Document& doc, const ToolEvent& event);
+// The rubber band of a box drag to the event's point: the current point,
+// squared for "Quadrat" and "Kreis", a rectangle or an ellipse as the
+// figure asks. clampToBox keeps the point inside the view.
+void DragBox(ToolView& view, const ToolEvent& event, bool clampToBox);
 // What the select, free select and magic wand tools do when pressed inside
 // the selection without Shift and Ctrl: the right button ends the float and
 // clears the selection, the left button moves the selection; both after
