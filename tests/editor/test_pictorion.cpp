@@ -4,6 +4,7 @@
 // done to it, and the show saved with it.
 
 #include "editor/mainform.h"
+#include "editor/printform.h"
 #include "editor/retouchpage.h"
 #include "filters/depth.h"
 #include "imageeditor/dibmainform.h"
@@ -20,6 +21,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMouseEvent>
+#include <QPrinter>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -205,4 +208,31 @@ TEST(EditorPictorion, HandOverEdges)
     EXPECT_EQ(reread.slide(1)->PictureBytes->Format, 0); // JPEG
     EXPECT_EQ(raster::DibBitCount(reread.slide(0)->Dib), 8);
     show::ClearSlides(reread.Slides);
+}
+
+// Pictorion's "&Drucken..." prints its picture through the print dialog
+// under its own job title.
+TEST(EditorPictorion, PrintsThePictureUnderItsTitle)
+{
+    QTemporaryDir dir;
+    TMainForm form({}, dir.path());
+    TDIBMainForm* pictorion = form.Pictorion();
+    ASSERT_TRUE(pictorion);
+    const QString pdf = dir.filePath(QStringLiteral("pictorion.pdf"));
+    QPrinter& printer = ProgramPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setOutputFileName(pdf);
+    platform::DialogScript dialogs({[](QDialog& d) {
+        d.findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
+        return d.result();
+    }});
+    pictorion->action(QStringLiteral("&Drucken..."))->trigger();
+    EXPECT_EQ(dialogs.shown(), QStringList{QStringLiteral("Bild drucken...")});
+    ASSERT_TRUE(QFile::exists(pdf));
+    QByteArray title("\xFE\xFF", 2);
+    for (QChar c : QStringLiteral("Lumivox: Pictorion Bild"))
+        title.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    EXPECT_TRUE(testutil::readFile(pdf).contains("/Title (" + title + ")"));
+    printer.setOutputFileName(QString());
 }
