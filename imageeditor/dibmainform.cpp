@@ -11,6 +11,8 @@
 #include "imageeditor/clipboard.h"
 #include "imageeditor/colorpanel.h"
 #include "imageeditor/configbars.h"
+#include "imageeditor/dialogs/dialogcommands.h"
+#include "imageeditor/dialogs/previewsession.h"
 #include "imageeditor/cursors.h"
 #include "imageeditor/document.h"
 #include "imageeditor/drawtools.h"
@@ -173,6 +175,7 @@ TDIBMainForm::TDIBMainForm(QWidget* parent, const QString& programFolder)
     if (NewWindow(first.get(), QStringLiteral("NONAME")))
         first.release();
     chooseTool(ToolButton::ZoomBtn);
+    RegisterDialogCommands(*this);
     resize(900, 640);
 }
 
@@ -228,8 +231,8 @@ void TDIBMainForm::buildMenus()
 {
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
-    auto dialog = [this](const char* text) { return [this, t = QString::fromUtf8(text)] { runDialogCommand(t); }; };
-    auto command = [this](const char* text) { return [this, t = QString::fromUtf8(text)] { RunCommand(t); }; };
+    auto dialog = [this](const char* text) { return [this, t = QString::fromUtf8(text)] { runMenuCommand(t); }; };
+    const auto& command = dialog;
     Document& doc = document();
 
     QMenu* file = addMenu(nullptr, "Datei1", "&Datei");
@@ -672,11 +675,53 @@ void TDIBMainForm::setDialogCommand(const QString& itemText, std::function<void(
     m_dialogCommands.insert(itemText, std::move(command));
 }
 
-void TDIBMainForm::runDialogCommand(const QString& itemText)
+void TDIBMainForm::runMenuCommand(const QString& itemText)
 {
     const auto found = m_dialogCommands.constFind(itemText);
     if (found != m_dialogCommands.constEnd() && *found)
         (*found)();
+    else
+        RunCommand(itemText);
+}
+
+filters::FilterContext TDIBMainForm::MakeContext()
+{
+    const Document& doc = document();
+    filters::FilterContext context;
+    context.selection = {doc.HasSelection, doc.SelMask, doc.SelLeft, doc.SelTop, doc.SelRight, doc.SelBottom};
+    context.Col1 = doc.Col1;
+    context.Col2 = doc.Col2;
+    context.progress = [this](int percent) { setProgress(percent); };
+    return context;
+}
+
+std::unique_ptr<PreviewSession> TDIBMainForm::BeginPreview()
+{
+    document().FinishDraging();
+    auto session = std::make_unique<PreviewSession>(*MDIChild1, MakeContext());
+    if (!session->valid())
+        session.reset();
+    return session;
+}
+
+void TDIBMainForm::EndCommand(bool depthChanged)
+{
+    setProgress(0);
+    afterPixelCommand(depthChanged);
+}
+
+void TDIBMainForm::ApplyCommand(const std::function<bool(Document&, filters::FilterContext&)>& op, bool depthChanged)
+{
+    Document& doc = document();
+    if (!doc.Image.Bits)
+        return;
+    doc.FinishDraging();
+    if (!doc.SaveForUndo())
+        return;
+    filters::FilterContext context = MakeContext();
+    const bool changed = op(doc, context);
+    setProgress(0);
+    afterPixelCommand(changed && depthChanged);
 }
 
 void TDIBMainForm::afterPixelCommand(bool depthChanged)
@@ -696,12 +741,7 @@ void TDIBMainForm::RunCommand(const QString& text)
     Document& doc = document();
     if (!doc.Image.Bits)
         return;
-    filters::FilterContext context;
-    context.selection = {doc.HasSelection, doc.SelMask, doc.SelLeft, doc.SelTop, doc.SelRight, doc.SelBottom};
-    context.Col1 = doc.Col1;
-    context.Col2 = doc.Col2;
-    context.progress = [this](int percent) { setProgress(percent); };
-
+    filters::FilterContext context = MakeContext();
     if (text == QLatin1String("Zur Auswahl ver&kleinern")) {
         CropToSelection(doc, [this](int percent) { setProgress(percent); });
         afterPixelCommand(false);
@@ -759,23 +799,6 @@ void TDIBMainForm::Rotate(const RotateChoice& choice)
     if (RotateCommand(document(), choice))
         MDIChild1->SetZoom(document().ZoomNum, document().ZoomDen);
     afterPixelCommand(false);
-}
-
-void TDIBMainForm::RunPreviewCommand(const std::function<bool(raster::TDibRecord& saved)>& dialog)
-{
-    Document& doc = document();
-    if (!doc.Image.Bits)
-        return;
-    raster::DibGuard saved(raster::MakeDIBCopy(doc.Image));
-    if (!saved) {
-        platform::ShowError(QStringLiteral("Fehler: Konnte Bild nicht erstellen! (Zuwenig Speicher?)"));
-        return;
-    }
-    if (!dialog(saved.get())) {
-        raster::deldib(doc.Image);
-        doc.Image = saved.release();
-    }
-    afterPixelCommand(true);
 }
 
 // Messages and progress.

@@ -10,6 +10,7 @@
 // modally (platform::ExecDialog, so tests can drive it), and takes the
 // picture back from the document when "&Zurück zu Lumivox..." closes it.
 
+#include "filters/selection.h"
 #include "imageeditor/documenthost.h"
 #include "imageeditor/menurules.h"
 #include "imageeditor/rotatecommand.h"
@@ -36,6 +37,7 @@ class QToolButton;
 namespace imageeditor {
 
 class ColorPanel;
+class PreviewSession;
 class Document;
 class TMDIChild;
 class Tool;
@@ -97,15 +99,30 @@ public:
     void Rotate(const RotateChoice& choice);
     // The pixel commands that need no dialog of their own, by menu text.
     void RunCommand(const QString& itemText);
-    // The commands with a dialog of their own: what each menu item runs,
-    // by its text, is set here (empty: the item does nothing).
+    // What a menu item of the picture, colour and effect menus runs, by its
+    // text: a command set here replaces the item's own (the items with a
+    // dialog do nothing until theirs is set).
     void setDialogCommand(const QString& itemText, std::function<void()> command);
-    // Runs a command with the preview protocol: a copy of the picture is
-    // made first ("Fehler: Konnte Bild nicht erstellen! (Zuwenig
-    // Speicher?)" when it cannot be), dialog previews on the document's
-    // picture and answers true for OK (the copy is dropped) or false for
-    // Cancel (the copy goes back in place of the picture).
-    void RunPreviewCommand(const std::function<bool(raster::TDibRecord& saved)>& dialog);
+    // A command on the picture's pixels as the menus run them: a float is
+    // merged into the picture first, the undo snapshot taken (nothing
+    // happens when it is refused), then op runs with the document's
+    // selection, colours and the progress bar; afterwards the progress bar
+    // is cleared, the picture repainted and the menus refreshed (with
+    // depthChanged the colour bar and swatches too). op answers false when
+    // it changed nothing.
+    void ApplyCommand(const std::function<bool(Document& doc, filters::FilterContext& context)>& op,
+                      bool depthChanged = false);
+    // The document's selection, colours and the progress bar, for a pixel
+    // algorithm.
+    filters::FilterContext MakeContext();
+    // The start of a preview dialog's command: a float is merged into the
+    // picture, and the saved copy made; null (the user was told) without
+    // memory for it.
+    std::unique_ptr<PreviewSession> BeginPreview();
+    // After a dialog's command: the progress bar cleared, the picture
+    // repainted, the menus refreshed, and with depthChanged the colour bar
+    // and swatches.
+    void EndCommand(bool depthChanged);
 
     // The window's own messages: 0x400 progress, 0x401 a scan ready.
     void WMUser(intptr_t percent);
@@ -145,7 +162,8 @@ private:
     bool saveTo(const QString& path, int format);
     bool askJpegQuality(int format);
     void afterPixelCommand(bool depthChanged);
-    void runDialogCommand(const QString& itemText);
+    // A picture, colour or effect menu item: its set command, else its own.
+    void runMenuCommand(const QString& itemText);
 
     QString m_programDir;
     QHash<QString, QAction*> m_actions;

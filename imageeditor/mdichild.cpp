@@ -175,10 +175,38 @@ void TMDIChild::repaintImage(const QRect& imageRect)
         PaintBox1->update(view);
 }
 
+QRect TMDIChild::visibleViewRect() const
+{
+    return QRect(scrollPosition(), ScrollBox1->viewport()->size()) & QRect(QPoint(0, 0), PaintBox1->size());
+}
+
+void TMDIChild::setPreviewPicture(const raster::TDibRecord* picture, const QRect& viewRect)
+{
+    if (m_preview)
+        PaintBox1->update(m_previewRect);
+    m_preview = picture && picture->Bits ? picture : nullptr;
+    m_previewRect = viewRect;
+    if (m_preview)
+        PaintBox1->update(m_previewRect);
+}
+
 void TMDIChild::paintBoxPaint(QPainter& painter, const QRegion& region)
 {
     for (const QRect& rect : region)
         PaintBox1Paint(painter, rect);
+    if (m_preview) {
+        // The previewed part, pixel for pixel.
+        platform::WindowDC dc(&painter);
+        for (const QRect& rect : region) {
+            const QRect part = rect & m_previewRect;
+            if (part.isEmpty())
+                continue;
+            const int sx = part.left() - m_previewRect.left(), sy = part.top() - m_previewRect.top();
+            raster::DrawDib(&dc, part.left(), part.top(), part.width(), part.height(), *m_preview, sx,
+                            raster::DibHeight(*m_preview) - sy - part.height(), part.width(), part.height(), false,
+                            platform::SRCCOPY, true, nullptr);
+        }
+    }
     painter.setClipRegion(region);
     DrawSelection(painter, region.boundingRect());
     drawBand(painter);

@@ -40,6 +40,13 @@ public:
     // The tool the mouse works with (not owned); null for none.
     void setTool(Tool* tool) { m_tool = tool; }
     Tool* tool() const { return m_tool; }
+    // The part of the view the scroll box shows, view coordinates.
+    QRect visibleViewRect() const;
+    // While a dialog previews: picture (not owned) is shown over the view
+    // rectangle viewRect at its own size instead of the document's picture;
+    // null shows the picture again.
+    void setPreviewPicture(const raster::TDibRecord* picture, const QRect& viewRect);
+
     // The tool pages' options, which the editor window keeps up to date.
     ToolOptions& toolOptions() { return m_options; }
 
@@ -120,6 +127,8 @@ private:
     bool m_markerShown = false;
     QPoint m_marker;
     ToolOptions m_options;
+    const raster::TDibRecord* m_preview = nullptr;
+    QRect m_previewRect;
 };
 
 } // namespace imageeditor

@@ -3,6 +3,7 @@
 
 #include "imageeditor/dibmainform.h"
 #include "imageeditor/colorpanel.h"
+#include "imageeditor/dialogs/previewsession.h"
 #include "imageeditor/document.h"
 #include "imageeditor/mdichild.h"
 #include "imageeditor/menurules.h"
@@ -13,6 +14,8 @@
 #include "platform/scanner.h"
 #include "raster/dibguard.h"
 #include "raster/rasterio.h"
+#include "filters/colour.h"
+#include "tests/imageeditor/viewfixture.h"
 #include "tests/testutil.h"
 
 #include <QAction>
@@ -321,17 +324,53 @@ TEST(PictorionWindow, PixelCommandsAndThePreviewProtocol)
     form.action(QStringLiteral("2&56 Farben (8 Bit)"))->trigger(); // not for 24 bits: nothing
     EXPECT_EQ(raster::DibBitCount(doc.Image), 24);
 
-    form.RunPreviewCommand([&](TDibRecord&) {
-        raster::recht_filled(doc.Image, 0, 0, 29, 19, 0);
-        return false;
-    });
-    EXPECT_TRUE(testutil::identical(doc.Image, original.get()));
-    form.RunPreviewCommand([&](TDibRecord& saved) {
-        EXPECT_TRUE(testutil::identical(saved, original.get()));
-        raster::recht_filled(doc.Image, 0, 0, 29, 19, 0);
-        return true;
-    });
-    EXPECT_EQ(getpixel(doc.Image, 10, 10), 0u);
+}
+
+// The preview protocol: a live preview shows the part of the picture in
+// view without touching the picture; "&Vorschau" is never cumulative;
+// Cancel puts back every byte and colour; OK applies once, after its
+// snapshot.
+TEST(PictorionWindow, ThePreviewProtocol)
+{
+    for (int bits : {24, 8}) {
+        SCOPED_TRACE(bits);
+        TDIBMainForm form;
+        form.resize(500, 400);
+        form.show();
+        Document& doc = form.document();
+        ASSERT_TRUE(form.NewWindow(testutil::patternImage(600, 500, bits, 9), QStringLiteral("NONAME")));
+        DibGuard original(raster::MakeDIBCopy(doc.Image));
+        const PreviewSession::Operation invert = [](TDibRecord& picture, const TDibRecord&,
+                                                    const filters::FilterContext& context) {
+            filters::DibInvert(picture, context);
+        };
+        {
+            std::unique_ptr<PreviewSession> session = form.BeginPreview();
+            ASSERT_TRUE(session);
+            session->PreviewLive(invert);
+            EXPECT_TRUE(testutil::identical(doc.Image, original.get()));
+            // The view shows the inverted colour where the picture is shown.
+            const QImage shown = form.MDIChild1->PaintBox1->grab(QRect(0, 0, 40, 40)).toImage();
+            const uint32_t c = testutil::colourAt(original.get(), 5, 5);
+            EXPECT_EQ(shown.pixel(5, 5) & 0xFFFFFF, uint32_t(testutil::screen(~c & 0xFFFFFF)) & 0xFFFFFF);
+            session->Preview(invert);
+            session->Preview(invert); // not twice inverted
+            EXPECT_EQ(testutil::colourAt(doc.Image, 5, 5), ~testutil::colourAt(original.get(), 5, 5) & 0xFFFFFF);
+            session->Cancel();
+        }
+        EXPECT_TRUE(testutil::identical(doc.Image, original.get()));
+        EXPECT_EQ(std::memcmp(&doc.Image.LogPal, &original->LogPal, sizeof(doc.Image.LogPal)), 0);
+        EXPECT_EQ(doc.UndoCount, 0);
+        {
+            std::unique_ptr<PreviewSession> session = form.BeginPreview();
+            session->Preview(invert);
+            ASSERT_TRUE(session->Ok(invert));
+        }
+        EXPECT_EQ(testutil::colourAt(doc.Image, 7, 3), ~testutil::colourAt(original.get(), 7, 3) & 0xFFFFFF);
+        EXPECT_EQ(doc.UndoCount, 1);
+        doc.LoadFromUndo();
+        EXPECT_TRUE(testutil::identical(doc.Image, original.get()));
+    }
 }
 
 // "Bild &scannen...": the scanned picture becomes the document.

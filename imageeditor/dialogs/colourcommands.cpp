@@ -1,0 +1,7 @@
+#include "imageeditor/dialogs/dialogcommands.h"
+
+namespace imageeditor {
+
+void RegisterColourDialogs(TDIBMainForm&) {}
+
+} // namespace imageeditor

@@ -1,0 +1,7 @@
+#include "imageeditor/dialogs/dialogcommands.h"
+
+namespace imageeditor {
+
+void RegisterEffectDialogs(TDIBMainForm&) {}
+
+} // namespace imageeditor
