@@ -1,0 +1,75 @@
+#include "imageeditor/dialogs/posterfaktor.h"
+
+#include "platform/settings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace imageeditor {
+
+namespace {
+const QString Section = QStringLiteral("TPosterFaktor");
+const QString Key = QStringLiteral("PosterEdit");
+} // namespace
+
+TPosterFaktor::TPosterFaktor(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TPosterFaktor"));
+    setWindowTitle(QStringLiteral("Tiefe beschr\u00e4nken..."));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    layout->addLayout(row);
+    auto* label = new QLabel(QStringLiteral("Farbe auf X Bits pro Kanal beschr\u00e4nken:"), this);
+    PosterEdit = new QSpinBox(this);
+    PosterEdit->setObjectName(QStringLiteral("PosterEdit"));
+    PosterEdit->setRange(1, 7);
+    label->setBuddy(PosterEdit);
+    row->addWidget(label);
+    row->addWidget(PosterEdit);
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    OkBitBtn1 = new QPushButton(QStringLiteral("&OK"), this);
+    OkBitBtn1->setObjectName(QStringLiteral("OkBitBtn1"));
+    OkBitBtn1->setDefault(true);
+    CancelBitBtn4 = new QPushButton(QStringLiteral("A&bbrechen"), this);
+    CancelBitBtn4->setObjectName(QStringLiteral("CancelBitBtn4"));
+    CancelBitBtn4->setAutoDefault(false);
+    buttons->addStretch(1);
+    buttons->addWidget(OkBitBtn1);
+    buttons->addWidget(CancelBitBtn4);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(OkBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBitBtn4, &QPushButton::clicked, this, &QDialog::reject);
+    // Out of range (an edited store): the nearest end.
+    PosterEdit->setValue(platform::Settings::readInteger(Section, Key, DefaultBits));
+}
+
+int TPosterFaktor::bits() const
+{
+    PosterEdit->interpretText();
+    return PosterEdit->value();
+}
+
+void TPosterFaktor::setDefaults()
+{
+    PosterEdit->setValue(DefaultBits);
+}
+
+void TPosterFaktor::rememberValues() const
+{
+    platform::Settings::writeInteger(Section, Key, bits());
+}
+
+bool SaveTPosterFaktorShot(const QString& path)
+{
+    TPosterFaktor form;
+    form.setDefaults();
+    form.adjustSize();
+    return form.grab().save(path, "PNG");
+}
+
+} // namespace imageeditor
