@@ -6,6 +6,7 @@
 #include "filters/depth.h"
 #include "imageeditor/addtextform.h"
 #include "imageeditor/configbars.h"
+#include "imageeditor/dialogs/dialogshots.h"
 #include "imageeditor/cursors.h"
 #include "imageeditor/dibmainform.h"
 #include "imageeditor/jpegqform.h"
@@ -160,6 +161,8 @@ int SaveScreenshots(TMainForm& form, const QString& folder)
     for (const auto& [save, what] : dialogs)
         if (save(shot(what)))
             ++written;
+    if (imageeditor::SaveDialogContactSheet(shot("Pictorion_Dialoge")) > 0)
+        ++written;
     return written;
 }
 
