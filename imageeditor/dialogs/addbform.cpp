@@ -1,5 +1,7 @@
 #include "imageeditor/dialogs/addbform.h"
 
+#include "imageeditor/dialogs/dialogbuttons.h"
+
 #include "platform/dialogscript.h"
 #include "platform/settings.h"
 
@@ -55,16 +57,7 @@ TAddBForm::TAddBForm(QWidget* parent) : QDialog(parent)
     }
     layout->addWidget(group);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    addOkCancelRow(*this, layout, OKBtn, CancelBtn, {"OKBtn", "OK", "CancelBtn", "Abbrechen"});
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     SymCheck->setChecked(platform::Settings::readBool(Section, QStringLiteral("SymCheck"), false));

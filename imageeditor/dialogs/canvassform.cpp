@@ -1,5 +1,7 @@
 #include "imageeditor/dialogs/canvassform.h"
 
+#include "imageeditor/dialogs/dialogbuttons.h"
+
 #include "imageeditor/dialogs/geometryrules.h"
 #include "platform/dialogscript.h"
 #include "platform/settings.h"
@@ -78,16 +80,7 @@ TCanvasSForm::TCanvasSForm(int width, int height, QWidget* parent)
     placeGrid->setColumnStretch(2, 1);
     layout->addWidget(place);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    addOkCancelRow(*this, layout, OKBtn, CancelBtn, {"OKBtn", "OK", "CancelBtn", "Abbrechen"});
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Preset to the picture's size, which the edits' least values may

@@ -1,5 +1,7 @@
 #include "imageeditor/dialogs/effectwidgets.h"
 
+#include "imageeditor/dialogs/dialogbuttons.h"
+
 #include "imageeditor/dialogs/colorchoice.h"
 
 #include <QComboBox>
@@ -42,17 +44,7 @@ QComboBox* makeColorBox(QWidget* parent)
 
 void addOkCancel(QDialog& dialog, QVBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel)
 {
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    ok = new QPushButton(QStringLiteral("&OK"), &dialog);
-    ok->setObjectName(QStringLiteral("OkBtn"));
-    ok->setDefault(true);
-    cancel = new QPushButton(QStringLiteral("A&bbrechen"), &dialog);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    cancel->setAutoDefault(false);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
+    addOkCancelRow(dialog, layout, ok, cancel, {"OkBtn", "&OK", "CancelBtn", "A&bbrechen"});
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 }
 

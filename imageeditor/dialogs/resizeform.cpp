@@ -1,5 +1,7 @@
 #include "imageeditor/dialogs/resizeform.h"
 
+#include "imageeditor/dialogs/dialogbuttons.h"
+
 #include "platform/dialogscript.h"
 #include "platform/settings.h"
 
@@ -46,16 +48,7 @@ TResizeForm::TResizeForm(int width, int height, int bitCount, QWidget* parent)
     layout->addWidget(SverhCheck);
     layout->addWidget(InterpolCheck);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    addOkCancelRow(*this, layout, OKBtn, CancelBtn, {"OKBtn", "OK", "CancelBtn", "Abbrechen"});
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(BreitEdit, &QSpinBox::valueChanged, this, &TResizeForm::BreitEditChange);

@@ -1,5 +1,7 @@
 #include "imageeditor/dialogs/rotateform.h"
 
+#include "imageeditor/dialogs/dialogbuttons.h"
+
 #include "platform/dialogscript.h"
 #include "platform/settings.h"
 
@@ -73,16 +75,7 @@ TRotateForm::TRotateForm(QWidget* parent) : QDialog(parent)
     InterpolCheck->setChecked(true);
     InterpolCheck->setVisible(false);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
+    addOkCancelRow(*this, layout, OKBtn, CancelBtn, {"OKBtn", "OK", "CancelBtn", "Abbrechen"});
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // The angle is typed only for a free turn.
