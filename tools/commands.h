@@ -38,6 +38,9 @@ int exportAvi(const QStringList& args);
 // Passing a show on as a folder (distributecommand.cpp).
 int distribute(const QStringList& args);
 
+// A show as a web photo album (albumcommand.cpp).
+int album(const QStringList& args);
+
 // The transition frame (fxcommand.cpp).
 int fx(const QStringList& args);
 // One screen of a show (rendercommand.cpp).

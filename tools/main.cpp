@@ -11,6 +11,8 @@
 //                                             unreadable pictures, 1 not saved)
 //   lumivox-tool distribute SHOW.sli FOLDER
 //   lumivox-tool export-avi SHOW.sli OUT.avi [--size WxH] [--fps N] [--wav FILE] [--seed S]
+//   lumivox-tool album SHOW.sli OUT/index.htm [--design NAME|FOLDER] [--caption T] [--per-row N] [--thumb WxH]
+//                [--border N]             (status 0 written, 2 written with a slide's error, 1 not written)
 //   lumivox-tool fx A.bmp B.bmp OUT.bmp --effect K --elapsed E --duration T [--seed S] [--repeat N]
 //   lumivox-tool render SHOW.sli OUT.bmp --slide N --at MS --size WxH [--desktop-width D] [--seed S]
 //                [--effect K] [--repeat N]
@@ -54,6 +56,8 @@ int main(int argc, char** argv)
         return exportAvi(args);
     if (command == QLatin1String("distribute"))
         return distribute(args);
+    if (command == QLatin1String("album"))
+        return album(args);
     if (command == QLatin1String("fx"))
         return fx(args);
     if (command == QLatin1String("render"))

@@ -34,6 +34,9 @@ int usage()
                                "      nimmt die Show ohne Zeitdruck als AVI-Video auf und gibt die Zahl der Bilder aus\n"
                                "  lumivox-tool distribute SHOW.sli ORDNER\n"
                                "      kopiert die Show mit ihren Videos, Sounds und der Musik in ORDNER\n"
+                               "  lumivox-tool album SHOW.sli AUS/index.htm [--design NAME|ORDNER] [--caption T] [--per-row N] [--thumb BxH] [--border N]\n"
+                               "      schreibt die Bilder der Show als Web FotoAlbum; Status 0: geschrieben,\n"
+                               "      2: geschrieben, aber mit Fehlern bei einzelnen Dias, 1: nicht geschrieben\n"
                                "  lumivox-tool fx A.bmp B.bmp AUS.bmp --effect K --elapsed E --duration T [--seed S] [--repeat N]\n"
                                "  lumivox-tool render SHOW.sli AUS.bmp --slide N --at MS --size BxH [--desktop-width D] [--seed S] [--effect K] [--repeat N]"));
 }
