@@ -4,7 +4,6 @@
 #include "editor/addpicturespage.h"
 #include "editor/banner.h"
 #include "editor/distributeform.h"
-#include "editor/pageshell.h"
 #include "editor/printform.h"
 #include "filters/messages.h"
 #include "imageeditor/dibmainform.h"
@@ -18,8 +17,11 @@
 #include "editor/startupforms.h"
 #include "editor/videoexportpage.h"
 #include "editor/viewpicform.h"
+#include "editor/webalbumpage.h"
+#include "editor/webpreviewpage.h"
 #include "export/distribute.h"
 #include "export/videoexport.h"
+#include "export/webalbum.h"
 #include "platform/dialogscript.h"
 #include "platform/filedialog.h"
 #include "platform/messages.h"
@@ -147,10 +149,11 @@ void TMainForm::buildWindow()
     m_videoPage = new VideoExportPage(m_showTabs);
     connect(m_videoPage, &VideoExportPage::VideoExportClicked, this, &TMainForm::VideoExportClick);
     m_showTabs->addTab(m_videoPage, QStringLiteral("Video-Export"));
-    m_showTabs->addTab(new PageShell("WebAlbumPage", QStringLiteral("Web FotoAlbum"), m_showTabs),
-                       QStringLiteral("Web FotoAlbum"));
-    m_showTabs->addTab(new PageShell("WebPreviewPage", QStringLiteral("Web Vorschau"), m_showTabs),
-                       QStringLiteral("Web Vorschau"));
+    m_webAlbumPage = new WebAlbumPage(m_showTabs);
+    connect(m_webAlbumPage, &WebAlbumPage::WebgoBtnClicked, this, &TMainForm::WebgoBtnClick);
+    m_showTabs->addTab(m_webAlbumPage, QStringLiteral("Web FotoAlbum"));
+    m_webPreviewPage = new WebPreviewPage(m_showTabs);
+    m_showTabs->addTab(m_webPreviewPage, QStringLiteral("Web Vorschau"));
 
     m_mainTabs->addTab(m_pictureTabs, QStringLiteral("Bilder"));
     m_mainTabs->addTab(m_slideTabs, QStringLiteral("Dias"));
@@ -200,6 +203,8 @@ void TMainForm::FormCreate()
     if (m_programFolder.isEmpty())
         m_programFolder = QCoreApplication::applicationDirPath();
     m_programFolder = platform::IncludeTrailingPathDelimiter(m_programFolder);
+    // The album designs beside the program.
+    m_webAlbumPage->LoadDesigns(exports::TemplateFolder(m_programFolder));
     // 2. The slide list grows a hundred slides at a time.
     m_show.Slides.SetGrowBy(100);
     // 4.
@@ -512,6 +517,36 @@ void TMainForm::VideoExportClick()
     };
     exports::ExportVideo(m_show.Slides, m_show.Settings, video, file, m_showForm, progress);
     SetProStatus(0);
+}
+
+// The web photo album of the show, into the folder of the overview page
+// the user names; the written overview is then shown on the tab "Web
+// Vorschau".
+void TMainForm::WebgoBtnClick()
+{
+    platform::FileDialogOptions dialog;
+    dialog.filter = QStringLiteral("HTML Dateien (*.htm)|*.htm; *.html");
+    dialog.defaultExt = QStringLiteral("htm");
+    const QString file = platform::GetSaveFileName(this, dialog);
+    if (file.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    exports::AlbumOptions album = m_webAlbumPage->Options();
+    album.ProgramFolder = m_programFolder;
+    // The window keeps drawing while the pictures are written but takes no
+    // input meanwhile.
+    const auto progress = [this](int done, int total) {
+        SetProStatus(total > 0 ? done * 100 / total : 0);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const exports::AlbumOutcome outcome = exports::ExportAlbum(m_show, file, album, progress);
+    SetProStatus(0);
+    for (const exports::AlbumMessage& message : outcome.Messages)
+        platform::MessageBox(message.Text, message.Caption, message.Icon);
+    if (outcome.Written) {
+        m_webPreviewPage->Navigate(outcome.OverviewFile);
+        m_showTabs->setCurrentWidget(m_webPreviewPage);
+    }
 }
 
 void TMainForm::DistributeBtnClick()

@@ -39,6 +39,8 @@ class ScanPage;
 class SettingsPage;
 class SlideShowPage;
 class VideoExportPage;
+class WebAlbumPage;
+class WebPreviewPage;
 
 class TMainForm : public QMainWindow, public EditorHost {
     Q_OBJECT
@@ -81,6 +83,9 @@ public:
     // Records the show as an AVI video with the settings of the page
     // "Video-Export", into a file the user names.
     void VideoExportClick();
+    // Writes the web photo album with the settings of the page "Web
+    // FotoAlbum" and shows it on the page "Web Vorschau".
+    void WebgoBtnClick();
     // Gathers the show and the files it refers to in a folder of the
     // user's choice.
     void DistributeBtnClick();
@@ -153,6 +158,8 @@ private:
     SettingsPage* m_settingsPage = nullptr;
     SlideShowPage* m_slideShowPage = nullptr;
     VideoExportPage* m_videoPage = nullptr;
+    WebAlbumPage* m_webAlbumPage = nullptr;
+    WebPreviewPage* m_webPreviewPage = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QLabel* m_textPanel = nullptr;
     show::ProgressPanel* m_progressPanel = nullptr;
