@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -224,13 +225,19 @@ std::vector<TFilterRecord> readUserFilters(const QString& path)
 
 bool writeUserFilters(const QString& path, std::span<const TFilterRecord> records)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the file and put in its place at the end, so a write
+    // that fails half-way (a full disk) leaves the filters as they were;
+    // where the folder takes no new files the file is written in place.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = serializeUserFilters(records);
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 } // namespace filters

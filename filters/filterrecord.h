@@ -90,7 +90,8 @@ QByteArray serializeUserFilters(std::span<const TFilterRecord> records);
 
 // Reads the file; a missing or unreadable file gives an empty list.
 std::vector<TFilterRecord> readUserFilters(const QString& path);
-// Creates the file anew with the records; false when it cannot be written.
+// Creates the file anew with the records; false when it cannot be written,
+// and then the file is as it was.
 bool writeUserFilters(const QString& path, std::span<const TFilterRecord> records);
 
 } // namespace filters
