@@ -219,31 +219,30 @@ void TPrintForm::OptionClick()
 
 void TPrintForm::BreitEditChange()
 {
-    if (m_linking)
-        return;
-    m_linking = true;
-    if (SverhCheck->isChecked()) {
-        const QSize picture(raster::DibWidth(m_picture), raster::DibHeight(m_picture));
-        const exports::Percentages p =
-            exports::LinkFromWidth(BreitEdit->value(), HochEdit->value(), PageSize(), picture);
-        HochEdit->setValue(p.height);
-        BreitEdit->setValue(p.width);
-    }
-    m_linking = false;
-    PrintPaintBox->update();
+    linkPercentages(true);
 }
 
 void TPrintForm::HochEditChange()
+{
+    linkPercentages(false);
+}
+
+// With the aspect kept, the other percentage follows the one just set
+// (the one set is written last, as it may be derived back).
+void TPrintForm::linkPercentages(bool fromWidth)
 {
     if (m_linking)
         return;
     m_linking = true;
     if (SverhCheck->isChecked()) {
         const QSize picture(raster::DibWidth(m_picture), raster::DibHeight(m_picture));
-        const exports::Percentages p =
-            exports::LinkFromHeight(BreitEdit->value(), HochEdit->value(), PageSize(), picture);
-        BreitEdit->setValue(p.width);
-        HochEdit->setValue(p.height);
+        const int width = BreitEdit->value(), height = HochEdit->value();
+        const exports::Percentages p = fromWidth ? exports::LinkFromWidth(width, height, PageSize(), picture)
+                                                 : exports::LinkFromHeight(width, height, PageSize(), picture);
+        QSpinBox* set = fromWidth ? BreitEdit : HochEdit;
+        QSpinBox* other = fromWidth ? HochEdit : BreitEdit;
+        other->setValue(fromWidth ? p.height : p.width);
+        set->setValue(fromWidth ? p.width : p.height);
     }
     m_linking = false;
     PrintPaintBox->update();

@@ -74,6 +74,7 @@ private:
     void PrintPaintBoxPaint(QPainter& painter);
     // After a click on an option: the enabling and the preview.
     void OptionClick();
+    void linkPercentages(bool fromWidth);
     void restoreSettings();
     void storeSettings() const;
 

@@ -1,5 +1,7 @@
 #include "imageeditor/dialogs/posterfaktor.h"
 
+#include "imageeditor/dialogs/dialogbuttons.h"
+
 #include "platform/settings.h"
 
 #include <QHBoxLayout>
@@ -30,17 +32,7 @@ TPosterFaktor::TPosterFaktor(QWidget* parent) : QDialog(parent)
     label->setBuddy(PosterEdit);
     row->addWidget(label);
     row->addWidget(PosterEdit);
-    auto* buttons = new QHBoxLayout;
-    layout->addLayout(buttons);
-    OkBitBtn1 = new QPushButton(QStringLiteral("&OK"), this);
-    OkBitBtn1->setObjectName(QStringLiteral("OkBitBtn1"));
-    OkBitBtn1->setDefault(true);
-    CancelBitBtn4 = new QPushButton(QStringLiteral("A&bbrechen"), this);
-    CancelBitBtn4->setObjectName(QStringLiteral("CancelBitBtn4"));
-    CancelBitBtn4->setAutoDefault(false);
-    buttons->addStretch(1);
-    buttons->addWidget(OkBitBtn1);
-    buttons->addWidget(CancelBitBtn4);
+    addOkCancelRow(*this, layout, OkBitBtn1, CancelBitBtn4, {"OkBitBtn1", "&OK", "CancelBitBtn4", "A&bbrechen"});
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(OkBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBitBtn4, &QPushButton::clicked, this, &QDialog::reject);
