@@ -4,6 +4,8 @@
 #include "raster/codecs/codecs.h"
 #include "raster/rasterio.h"
 
+#include <QFile>
+
 #include <cstring>
 
 namespace raster {
@@ -22,6 +24,8 @@ const Registration kRegistry[] = {
     {FormatGIF, &kGifCodec},
     {FormatPNG, &kPngCodec},
     {FormatTIF, &kTiffCodec},
+    {FormatWEBP, &kWebpCodec},
+    {FormatHEIC, &kHeifCodec},
     {FormatIFF, &kIffCodec}, {FormatLBM, &kIffCodec},
     {FormatPCX, &kPcxCodec},
     {FormatTGA, &kTgaCodec},
@@ -39,7 +43,11 @@ QString imageErrorText(ImageError error)
     case ImageError::Damaged: return QStringLiteral("Fehler: Die Bilddatei ist beschädigt oder unvollständig!");
     case ImageError::Unsupported:
         return QStringLiteral("Fehler: Diese Variante des Bildformats wird nicht unterstützt!");
-    case ImageError::TooLarge: return QStringLiteral("Fehler: Das Bild ist zu groß!");
+    case ImageError::TooLarge:
+        return QStringLiteral("Fehler: Das Bild ist zu groß! Bilder mit bis zu %1 Megapixeln (Breite und Höhe "
+                              "bis %2 Pixel) können gelesen werden.")
+            .arg(kMaxMegapixels)
+            .arg(kMaxDimension);
     case ImageError::OutOfMemory: return QStringLiteral("Fehler: Nicht genug Speicher für dieses Bild!");
     case ImageError::CannotWrite: return QStringLiteral("Fehler: Die Datei kann nicht geschrieben werden!");
     }
@@ -97,16 +105,46 @@ ImageError checkImageSize(int64_t width, int64_t height, int32_t bitCount)
         return ImageError::Damaged;
     if (width > kMaxDimension || height > kMaxDimension)
         return ImageError::TooLarge;
+    if (uint64_t(width) * uint64_t(height) > kMaxPixels)
+        return ImageError::TooLarge;
     if (dibStride(uint64_t(width), uint32_t(bitCount)) * uint64_t(height) > kMaxPixelBytes)
         return ImageError::TooLarge;
     return ImageError::None;
 }
+
+namespace {
+// Pictures below this size are made without asking how much memory is left.
+constexpr uint64_t kAskMemoryFrom = uint64_t(64) << 20;
+
+// What the machine can still give without swapping, in bytes; the largest
+// value when it cannot be told.
+uint64_t availableMemory()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return UINT64_MAX;
+    while (!meminfo.atEnd()) {
+        const QByteArray line = meminfo.readLine();
+        if (line.startsWith("MemAvailable:")) {
+            bool ok = false;
+            const uint64_t kb = line.mid(13).trimmed().split(' ').value(0).toULongLong(&ok);
+            return ok ? kb * 1024 : UINT64_MAX;
+        }
+    }
+    return UINT64_MAX;
+}
+} // namespace
 
 ImageError makeImage(DibGuard& out, int32_t width, int32_t height, int32_t bitCount,
                      const RGBQUAD* colours, int32_t entryCount)
 {
     if (const ImageError e = checkImageSize(width, height, bitCount); e != ImageError::None)
         return e;
+    // A big picture the machine cannot hold is refused before the system
+    // starts swapping (or ends the program) for it.
+    const uint64_t bytes = dibStride(uint64_t(width), uint32_t(bitCount)) * uint64_t(height);
+    if (bytes >= kAskMemoryFrom && bytes > availableMemory())
+        return ImageError::OutOfMemory;
     // newdib reads the colours from a BITMAPINFO; build one around them.
     std::vector<uint8_t> info;
     const BITMAPINFO* source = nullptr;

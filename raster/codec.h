@@ -64,6 +64,10 @@ ImageError encodeImage(const TDibRecord& dib, int format, std::vector<uint8_t>& 
 // Limits every decoder checks a claimed size against before allocating.
 constexpr int32_t kMaxDimension = 65535;
 constexpr uint64_t kMaxPixelBytes = uint64_t(1) << 30; // 1 GiB of pixels
+// The most pixels a picture may have: 200 megapixels, about 600 MB at 24
+// bits (a 16000 x 12500 panorama). The error text names this limit.
+constexpr int kMaxMegapixels = 200;
+constexpr uint64_t kMaxPixels = uint64_t(kMaxMegapixels) * 1'000'000;
 
 // Row stride of a picture.
 using platform::dibStride;
@@ -72,7 +76,8 @@ using platform::dibStride;
 ImageError checkImageSize(int64_t width, int64_t height, int32_t bitCount);
 
 // A new image made for a decoder: Damaged/TooLarge for a bad size,
-// OutOfMemory when the library could not allocate it.
+// OutOfMemory when the library could not allocate it or when a big picture
+// needs more memory than the machine has available.
 ImageError makeImage(DibGuard& out, int32_t width, int32_t height, int32_t bitCount,
                      const RGBQUAD* colours = nullptr, int32_t entryCount = 0);
 
