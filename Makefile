@@ -6,11 +6,12 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+PREFIX     ?= /usr/local
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 export QT_QPA_PLATFORM ?= offscreen
 
-.PHONY: all deps build build-asan test test-asan run demo bench fuzz clean
+.PHONY: all deps build build-asan test test-asan run demo bench fuzz clean install package
 
 all: build
 
@@ -51,6 +52,21 @@ bench: build
 
 fuzz: deps
 	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Installs the programs, their data, menu entries, file type and icons
+# under PREFIX (DESTDIR is honoured), then lets the desktop know about the
+# file type and the menu entries (the package leaves that to dpkg).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+	@if [ -z "$(DESTDIR)" ]; then \
+	  update-mime-database "$(PREFIX)/share/mime" >/dev/null 2>&1 || true; \
+	  update-desktop-database "$(PREFIX)/share/applications" >/dev/null 2>&1 || true; \
+	  gtk-update-icon-cache -q -t "$(PREFIX)/share/icons/hicolor" >/dev/null 2>&1 || true; \
+	fi
+
+# The Debian package $(BUILD)/lumivox_VERSION_amd64.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

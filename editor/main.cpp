@@ -10,6 +10,7 @@
 
 #include "editor/mainform.h"
 #include "editor/screenshots.h"
+#include "platform/datafolder.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
     started.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivox 3.0"));
+    // The menu entry the window belongs to, and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.korvan.Lumivox"));
+    QApplication::setWindowIcon(platform::ProgramIcon());
     // Qt's own dialogs (files, fonts, colours) speak German as well.
     QTranslator qtGerman;
     if (qtGerman.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),

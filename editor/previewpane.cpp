@@ -87,17 +87,31 @@ void fill(QImage& image, int x, int y, int w, int h, QRgb colour)
 }
 
 // A dotted white line along one row or column from (x0, y0) to (x1, y1),
-// both ends included: every other pixel, counting on from *phase so that a
-// closed outline keeps its rhythm round the corners.
-void dotLine(QImage& image, int x0, int y0, int x1, int y1, int& phase)
+// both ends included: every other dot, counting on from *phase so that a
+// closed outline keeps its rhythm round the corners. A dot is unit x unit
+// pixels (the screen's pixel ratio: one dot per screen point).
+void dotLine(QImage& image, int x0, int y0, int x1, int y1, int& phase, int unit = 1)
 {
-    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-    const int sx = x1 > x0 ? 1 : x1 < x0 ? -1 : 0, sy = y1 > y0 ? 1 : y1 < y0 ? -1 : 0;
+    const int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / unit;
+    const int sx = x1 > x0 ? unit : x1 < x0 ? -unit : 0, sy = y1 > y0 ? unit : y1 < y0 ? -unit : 0;
     for (int i = 0; i < steps; ++i, ++phase) {
         const int x = x0 + i * sx, y = y0 + i * sy;
-        if (phase % 2 == 0 && x >= 0 && y >= 0 && x < image.width() && y < image.height())
-            std::memset(image.scanLine(y) + 3 * x, 0xFF, 3);
+        if (phase % 2 != 0)
+            continue;
+        if (unit == 1) {
+            if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
+                std::memset(image.scanLine(y) + 3 * x, 0xFF, 3);
+        } else {
+            fill(image, x, y, unit, unit, qRgb(255, 255, 255));
+        }
     }
+}
+
+// How many surface pixels make one screen point: the preview is composed
+// in the screen's device pixels, its marks are sized in points.
+int unitOf(const platform::GdiBitmap& work, int32_t logicalWidth)
+{
+    return logicalWidth > 0 ? std::max(1, int(work.width() / logicalWidth)) : 1;
 }
 
 } // namespace
@@ -158,8 +172,9 @@ void SlidePreviewPane::StartPreView()
         return;
     const int32_t effect = m_show.slide(uint32_t(show::CollageGroup(m_show.Slides, selected).First))->EffectInUse;
     const QSize size = PreviewSurfaceSize(ScrollBox1->size(), desktopSize());
+    const qreal ratio = PaintBox1->devicePixelRatioF();
     if ((effect == 35 || effect == 36) && !size.isEmpty())
-        show::prepareSpiralTable(size.width(), size.height());
+        show::prepareSpiralTable(std::max(1, qRound(size.width() * ratio)), std::max(1, qRound(size.height() * ratio)));
 }
 
 void SlidePreviewPane::Timer1Timer()
@@ -218,14 +233,15 @@ void SlidePreviewPane::drawPath(platform::GdiBitmap& work, const show::TSlideRec
     const uint32_t count = member.Nodes ? member.Nodes->Count() : 0;
     if (count == 0)
         return;
-    const int32_t W = m_layout.width(), H = m_layout.height();
+    const int32_t W = work.width(), H = work.height();
+    const int u = unitOf(work, m_layout.width());
     QImage& image = work.image();
-    auto square = [&image](QPoint c) {
-        fill(image, c.x() - 5, c.y() - 5, 10, 10, qRgb(255, 255, 255));
-        fill(image, c.x() - 4, c.y() - 4, 8, 8, qRgb(0x80, 0x80, 0x80));
+    auto square = [&image, u](QPoint c) {
+        fill(image, c.x() - 5 * u, c.y() - 5 * u, 10 * u, 10 * u, qRgb(255, 255, 255));
+        fill(image, c.x() - 4 * u, c.y() - 4 * u, 8 * u, 8 * u, qRgb(0x80, 0x80, 0x80));
     };
     QPainter painter(&image);
-    painter.setPen(QPen(Qt::white, 0));
+    painter.setPen(QPen(Qt::white, u == 1 ? 0 : u));
     // Every node is an offset from the frame's middle, where the path starts.
     const QPoint centre = PathCentre(member.Frame, W, H);
     QPoint previous = centre;
@@ -240,14 +256,15 @@ void SlidePreviewPane::drawPath(platform::GdiBitmap& work, const show::TSlideRec
 
 void SlidePreviewPane::markrec(platform::GdiBitmap& work, const show::TSlideRecord& member)
 {
-    const PreviewFrame f = FrameOnPreview(member.Frame, m_layout.width(), m_layout.height());
+    const PreviewFrame f = FrameOnPreview(member.Frame, work.width(), work.height());
+    const int u = unitOf(work, m_layout.width());
     QImage& image = work.image();
-    const int right = f.left + f.width - 1, bottom = f.top + f.height - 1;
+    const int right = f.left + f.width - u, bottom = f.top + f.height - u;
     int phase = 0;
-    dotLine(image, f.left, f.top, right, f.top, phase);
-    dotLine(image, right, f.top, right, bottom, phase);
-    dotLine(image, right, bottom, f.left, bottom, phase);
-    dotLine(image, f.left, bottom, f.left, f.top, phase);
+    dotLine(image, f.left, f.top, right, f.top, phase, u);
+    dotLine(image, right, f.top, right, bottom, phase, u);
+    dotLine(image, right, bottom, f.left, bottom, phase, u);
+    dotLine(image, f.left, bottom, f.left, f.top, phase, u);
     if (m_layout.dragState() != PreviewLayout::NoDrag)
         return;
     const int handles[8][2] = {{f.left, f.top},
@@ -259,7 +276,7 @@ void SlidePreviewPane::markrec(platform::GdiBitmap& work, const show::TSlideReco
                                {f.left, f.top + f.height / 2},
                                {f.left + f.width, f.top + f.height / 2}};
     for (const auto& h : handles)
-        fill(image, h[0] - 3, h[1] - 3, 6, 6, qRgb(255, 255, 255));
+        fill(image, h[0] - 3 * u, h[1] - 3 * u, 6 * u, 6 * u, qRgb(255, 255, 255));
 }
 
 bool SlidePreviewPane::makeFx(int width, int height)
@@ -297,7 +314,10 @@ void SlidePreviewPane::Repaint()
         PaintBox1->update();
         return;
     }
-    const int32_t W = size.width(), H = size.height();
+    // Composed in the screen's device pixels (mouse and layout stay in
+    // points), so the preview is as sharp as the screen.
+    const qreal ratio = PaintBox1->devicePixelRatioF();
+    const int32_t W = std::max(1, qRound(size.width() * ratio)), H = std::max(1, qRound(size.height() * ratio));
 
     show::ComposeOptions options;
     options.PathOffsets = false;
@@ -332,6 +352,8 @@ void SlidePreviewPane::Repaint()
     } else {
         m_work.toScreenImage(m_shown);
     }
+    if (!m_shown.isNull())
+        m_shown.setDevicePixelRatio(ratio);
     PaintBox1->update();
 }
 

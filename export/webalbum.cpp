@@ -1,5 +1,6 @@
 #include "export/webalbum.h"
 
+#include "platform/datafolder.h"
 #include "platform/paths.h"
 #include "platform/textcodec.h"
 #include "raster/codec.h"
@@ -280,8 +281,7 @@ TDibRecord Resize(const TDibRecord& picture, int width, int height)
 
 QString TemplateFolder(const QString& programFolder)
 {
-    const QString folder = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
-    return platform::IncludeTrailingPathDelimiter(folder) + QStringLiteral("template/");
+    return platform::DataFolder(QStringLiteral("template"), programFolder) + QStringLiteral("template/");
 }
 
 QStringList DesignNames(const QString& templateFolder)

@@ -114,8 +114,9 @@ QSize ThumbnailSize(int width, int height, int maxWidth, int maxHeight);
 // counted bottom-up as they are stored. No image when it cannot be made.
 raster::TDibRecord Resize(const raster::TDibRecord& picture, int width, int height);
 
-// The designs' folder beside the program ("" for the program's own folder),
-// with a trailing separator.
+// The designs' folder beside the program, or in share/lumivox of an
+// installed one ("" for the running program's folder), with a trailing
+// separator.
 QString TemplateFolder(const QString& programFolder = QString());
 // The designs in templateFolder: every subfolder, sorted by name.
 QStringList DesignNames(const QString& templateFolder);

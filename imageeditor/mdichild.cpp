@@ -8,6 +8,7 @@
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -247,12 +248,20 @@ void TMDIChild::DrawSelection(QPainter& painter, const QRect& rect)
     const int n = doc.ZoomNum, d = doc.ZoomDen, phase = doc.AntsPhase;
     std::vector<QPoint> whitePoints, blackPoints;
     std::vector<QRect> whiteSquares, blackSquares;
+    // On a high-resolution screen a view pixel is several device pixels; the
+    // outline covers it whole, as the picture's pixel under it does.
+    const QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : painter.device();
+    const bool wholePixels = target && target->devicePixelRatioF() > 1;
     for (const OutlinePoint& p : doc.Outline) {
         const int px = p.x * n / d, py = p.y * n / d;
         if (n == 1) {
             if (!rect.contains(px, py))
                 continue;
-            ((px + phase) / 5 + py / 5) % 2 == 1 ? whitePoints.emplace_back(px, py) : blackPoints.emplace_back(px, py);
+            const bool white = ((px + phase) / 5 + py / 5) % 2 == 1;
+            if (wholePixels)
+                (white ? whiteSquares : blackSquares).emplace_back(px, py, 1, 1);
+            else
+                white ? whitePoints.emplace_back(px, py) : blackPoints.emplace_back(px, py);
         } else {
             const QRect square(px, py, n, n);
             if (!rect.intersects(square))

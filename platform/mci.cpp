@@ -1,5 +1,6 @@
 #include "platform/mci.h"
 
+#include "platform/datafolder.h"
 #include "platform/midilength.h"
 #include "platform/soundloader.h"
 
@@ -57,12 +58,19 @@ bool openDevice()
 }
 
 // The soundfont MIDI music is rendered with: SDL_SOUNDFONTS when the user
-// set it, else the first General MIDI soundfont the system has.
+// set it, else the first that exists of those named in the program's
+// soundfont list (read-only data, beside the program or in share/lumivox),
+// else the first General MIDI soundfont found in the usual places.
 void chooseSoundFont()
 {
     const char* fromEnv = std::getenv("SDL_SOUNDFONTS");
     if (fromEnv && *fromEnv)
         return;
+    const QStringList listed = ReadSoundFontList(DataFile(QStringLiteral("soundfonts.list")));
+    if (!listed.isEmpty()) {
+        Mix_SetSoundFonts(QFile::encodeName(listed.front()).constData());
+        return;
+    }
     static const char* const candidates[] = {
         "/usr/share/sounds/sf2/default-GM.sf2",
         "/usr/share/sounds/sf2/TimGM6mb.sf2",

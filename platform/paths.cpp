@@ -83,7 +83,10 @@ QString WritableDataFile(const QString& programFolder, const QString& name, bool
 
 QString WritableDataFile(const QString& programFolder, const QString& name)
 {
-    return WritableDataFile(programFolder, name, QFileInfo(programFolder).isWritable());
+    // An installed program (share/lumivox beside its bin folder) never
+    // writes into its own folder, even when it could (run as root).
+    const bool installed = QFileInfo(QDir(programFolder).filePath(QStringLiteral("../share/lumivox"))).isDir();
+    return WritableDataFile(programFolder, name, !installed && QFileInfo(programFolder).isWritable());
 }
 
 } // namespace platform

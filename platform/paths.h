@@ -27,7 +27,8 @@ QString toNativeSeparators(const QString& fileName);
 namespace platform {
 
 // Where the program keeps a file it writes (the favourite folders, the user
-// filters): its own folder when that folder can be written, otherwise the
+// filters): its own folder when that folder can be written and the program
+// is not an installed one (share/lumivox beside its folder), otherwise the
 // user's data folder (created when missing). programFolder carries a
 // trailing separator.
 QString WritableDataFile(const QString& programFolder, const QString& name);

@@ -2,6 +2,7 @@
 //
 //   LumivoxPlayer [SHOW.sli]
 
+#include "platform/datafolder.h"
 #include "player/mainform.h"
 
 #include <QApplication>
@@ -10,6 +11,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivox 3.0"));
+    // The menu entry the window belongs to, and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.korvan.LumivoxPlayer"));
+    QApplication::setWindowIcon(platform::ProgramIcon());
     player::TMainForm mainForm(app.arguments().mid(1));
     mainForm.show();
     return app.exec();

@@ -20,7 +20,9 @@
 namespace show {
 
 // The paint box: shows the last frame the show presented, unscaled at the
-// top-left corner, on black.
+// top-left corner, on black. The frame is composed in the screen's device
+// pixels and carries the screen's pixel ratio, so it lands pixel for pixel
+// on a high-resolution screen as well.
 class ShowPaintBox : public QWidget {
 public:
     explicit ShowPaintBox(const QImage& frame, QWidget* parent) : QWidget(parent), m_frame(frame)
@@ -152,6 +154,9 @@ bool TShowForm::BeginShow(TDynaArray& slides, const TShowSettings& settings)
         if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
             setGeometry(s->geometry());
         setWindowState(windowState() | Qt::WindowFullScreen);
+        // A full-screen run after a full-screen run stays full screen: the
+        // designed size is for the next windowed run only.
+        m_placeAsDesigned = false;
     } else {
         leaveFullScreen();
     }
@@ -330,15 +335,26 @@ void TShowForm::closeShow()
     QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
+// The show is composed at the screen's own resolution: on a screen with a
+// scale factor of 2 a paint box of 1920 x 1080 is a surface of 3840 x 2160.
 QSize TShowForm::surfaceSize() const
 {
-    return ShowPaintBox1->size();
+    return DeviceSize(ShowPaintBox1->size(), ShowPaintBox1->devicePixelRatioF());
 }
 
 void TShowForm::present(const platform::GdiBitmap& frame)
 {
     frame.toScreenImage(m_frame);
+    if (!m_frame.isNull())
+        m_frame.setDevicePixelRatio(ShowPaintBox1->devicePixelRatioF());
     ShowPaintBox1->update();
+}
+
+QSize DeviceSize(QSize logical, qreal ratio)
+{
+    if (!(ratio > 0))
+        ratio = 1;
+    return QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
 }
 
 int TShowForm::sendMci(const QString& command, char* buffer, int length)

@@ -21,6 +21,10 @@ namespace show {
 
 class ShowPaintBox;
 
+// A widget's size in the device pixels of a screen with the given pixel
+// ratio (what the show composes for a paint box of that size).
+QSize DeviceSize(QSize logical, qreal ratio);
+
 class TShowForm : public QDialog, public ShowHost {
     Q_OBJECT
 public:
@@ -56,7 +60,8 @@ public:
 
     // The running show's engine (null between shows).
     ShowPlayback* playback() const { return m_playback.get(); }
-    // The frame on the screen.
+    // The frame on the screen, in device pixels (its devicePixelRatio is
+    // the screen's).
     const QImage& screenFrame() const { return m_frame; }
 
     // Handlers.
