@@ -4,6 +4,8 @@
 #include "platform/palette.h"
 #include "platform/paths.h"
 #include "raster/codec.h"
+#include "raster/codecs/codecs.h"
+#include "raster/codecs/jpegupright.h"
 #include "raster/testhooks.h"
 
 #include <QFile>
@@ -142,7 +144,7 @@ namespace {
 // answer 7 and not 8, BMP, DIB and RLE files all 3.
 int lowestFormatOf(const Codec* codec)
 {
-    for (int format = FormatBMP; codec && format <= FormatPNG; ++format) {
+    for (int format = FormatBMP; codec && format <= FormatHEIC; ++format) {
         if (codecForFormat(format) == codec)
             return format;
     }
@@ -191,15 +193,23 @@ void openDib(TDibRecord* out, const QString& fileName, int format, QObject* prog
 
     DibGuard image;
     const Bytes bytes(data, size_t(size));
-    const ImageError error = decodeImage(bytes, format, image, progress);
+    // A caller keeping a JPEG's bytes gets the upright file when the
+    // decoder turned the picture, so the bytes show what the picture shows.
+    const Codec* codec = format == FormatAuto ? codecForContent(bytes) : codecForFormat(format);
+    UprightJpeg upright;
+    const ImageError error = opened && codec == &kJpegCodec ? decodeJpegUpright(bytes, image, &upright, progress)
+                                                           : decodeImage(bytes, format, image, progress);
     if (error != ImageError::None) {
         fail(error);
     } else {
         if (opened) {
             // The decoder that read it: the one asked for, or the one the
             // content chose (decodeImage chose it the same way).
-            opened->Format = lowestFormatOf(format == FormatAuto ? codecForContent(bytes) : codecForFormat(format));
-            if (opened->Format == FormatJIF || opened->Format == FormatGIF) {
+            opened->Format = lowestFormatOf(codec);
+            if (upright.Orientation != 1) {
+                // The upright file; none kept when it could not be made.
+                opened->Bytes = std::move(upright.Bytes);
+            } else if (opened->Format == FormatJIF || opened->Format == FormatGIF) {
                 try {
                     opened->Bytes.assign(bytes.begin(), bytes.end());
                 } catch (const std::bad_alloc&) {
@@ -283,6 +293,13 @@ constexpr FilterEntry kSaveFormats[] = {
     {"TIFF-Bild", "*.tif *.tiff"},
 };
 constexpr FilterEntry kPng = {"PNG-Bild", "*.png"};
+// Formats that are read but not written; they follow the writable ones so
+// the open filter's first entries keep their places.
+constexpr FilterEntry kReadOnlyFormats[] = {
+    {"WebP-Bild", "*.webp"},
+    {"HEIC/HEIF-Bild", "*.heic *.heif *.hif"},
+    {"AVIF-Bild", "*.avif"},
+};
 
 QString filterItem(const FilterEntry& e)
 {
@@ -300,6 +317,10 @@ QString GetDIBOpenFilter()
     }
     patterns << QString::fromUtf8(kPng.pattern);
     items << filterItem(kPng);
+    for (const auto& e : kReadOnlyFormats) {
+        patterns << QString::fromUtf8(e.pattern);
+        items << filterItem(e);
+    }
     items.prepend(QStringLiteral("Alle Bilddateien (") + patterns.join(QChar(' ')) + QChar(')'));
     items << QStringLiteral("Alle Dateien (*)");
     return items.join(QStringLiteral(";;"));
@@ -320,7 +341,8 @@ int FormatFromExtension(const QString& fileName)
         {".bmp", FormatBMP}, {".dib", FormatDIB}, {".gif", FormatGIF}, {".iff", FormatIFF},
         {".jif", FormatJIF}, {".jpg", FormatJPG}, {".jpeg", FormatJPG}, {".lbm", FormatLBM},
         {".pcx", FormatPCX}, {".rle", FormatRLE}, {".tga", FormatTGA}, {".tif", FormatTIF},
-        {".tiff", FormatTIF}, {".png", FormatPNG},
+        {".tiff", FormatTIF}, {".png", FormatPNG}, {".webp", FormatWEBP}, {".heic", FormatHEIC},
+        {".heif", FormatHEIC}, {".hif", FormatHEIC}, {".avif", FormatHEIC},
     };
     for (const auto& [e, format] : table) {
         if (ext == QLatin1String(e))

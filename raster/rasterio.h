@@ -38,6 +38,8 @@ enum ImageFormat : int {
     FormatTGA = 12,
     FormatTIF = 13,
     FormatPNG = 14,
+    FormatWEBP = 15, // read only
+    FormatHEIC = 16, // HEIC, HEIF and AVIF; read only
 };
 
 // A new image with zeroed pixels. Palette pictures take their colours from

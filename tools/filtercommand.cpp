@@ -196,7 +196,8 @@ int filter(const QStringList& args)
     // OUT "-" writes no picture, for commands that only report or save a palette.
     const bool writeOut = out != QLatin1String("-");
     const int format = writeOut ? raster::FormatFromExtension(out) : -1;
-    if (format == 0)
+    const raster::Codec* target = writeOut ? raster::codecForFormat(format) : nullptr;
+    if (writeOut && (!target || !target->encode)) // unknown, or read only (WebP, HEIC)
         return fail(QStringLiteral("Fehler: Unbekanntes Zielformat für %1!").arg(out));
 
     raster::DibGuard image;

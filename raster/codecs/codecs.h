@@ -13,5 +13,7 @@ extern const Codec kTiffCodec;
 extern const Codec kPcxCodec;
 extern const Codec kTgaCodec; // no signature: sniffed last
 extern const Codec kIffCodec; // IFF and LBM
+extern const Codec kWebpCodec; // read only
+extern const Codec kHeifCodec; // HEIC, HEIF and AVIF; read only
 
 } // namespace raster

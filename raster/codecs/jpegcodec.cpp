@@ -8,6 +8,10 @@
 // half-way; only a single-scan file lacking nothing but its closing EOI
 // marker still reads.
 //
+// A colour file with an ICC profile (APP2 "ICC_PROFILE" segments) has its
+// pixels brought to sRGB after decoding. Files are turned upright by their
+// EXIF orientation (jpegupright.cpp) before they reach the decoder here.
+//
 // Writing: 24-bit pictures as YCbCr JPEG, grey ramp pictures as greyscale
 // JPEG, everything else as 24-bit colour, at the quality of the options.
 //
@@ -16,13 +20,16 @@
 // skips nothing that needs cleaning up; everything is owned by the callers.
 
 #include "raster/codecs/codecs.h"
+#include "raster/codecs/jpegupright.h"
+#include "raster/colourprofile.h"
 #include "raster/rasterio.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-
+#include <new>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -182,6 +189,7 @@ struct Decompressor {
     Source source{};
     Monitor monitor{};
     bool created = false;
+    std::vector<uint8_t> icc; // the colour file's ICC profile, when it has one
 };
 
 struct DestroyDecompressor {
@@ -210,6 +218,25 @@ void cmykToBgr(const JSAMPLE* cmyk, uint8_t* bgr, JDIMENSION width, bool inverte
         bgr[1] = uint8_t((m * k + 127) / 255);
         bgr[2] = uint8_t((c * k + 127) / 255);
     }
+}
+
+// The profile the APP2 segments hold, into icc (left empty when there is
+// none or its pieces do not fit together); false when there was no memory
+// for it.
+bool readIccProfile(j_decompress_ptr cinfo, std::vector<uint8_t>& icc)
+{
+    JOCTET* data = nullptr;
+    unsigned int length = 0;
+    if (!jpeg_read_icc_profile(cinfo, &data, &length) || !data)
+        return true;
+    bool ok = true;
+    try {
+        icc.assign(data, data + length);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    std::free(data);
+    return ok;
 }
 
 // The whole decode after the handle is made; the only place that catches
@@ -241,6 +268,7 @@ ImageError runDecode(Decompressor& d, Bytes data, DibGuard& out, ProgressReporte
     d.monitor.reporter = &reporter;
     cinfo->progress = &d.monitor.pub;
 
+    jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
 
     // Arithmetic coding packs a huge flat picture into a few bytes, so no
@@ -258,6 +286,8 @@ ImageError runDecode(Decompressor& d, Bytes data, DibGuard& out, ProgressReporte
     case JCS_YCbCr:
     case JCS_RGB:
         cinfo->out_color_space = JCS_EXT_BGR;
+        if (!readIccProfile(cinfo, d.icc))
+            return ImageError::OutOfMemory;
         break;
     case JCS_CMYK:
     case JCS_YCCK:
@@ -336,25 +366,7 @@ bool sniffJpeg(Bytes data)
 
 ImageError decodeJpeg(Bytes data, DibGuard& out, const Progress& progress)
 {
-    out.reset();
-    if (!sniffJpeg(data)) {
-        // The first bytes of a JPEG file, cut short, or something else.
-        const uint8_t start[3] = {0xFF, 0xD8, 0xFF};
-        return data.size() < 3 && std::equal(data.begin(), data.end(), start) ? ImageError::Damaged
-                                                                              : ImageError::UnknownFormat;
-    }
-    std::unique_ptr<Decompressor, DestroyDecompressor> d(new (std::nothrow) Decompressor);
-    if (!d)
-        return ImageError::OutOfMemory;
-    installErrorManager(d->err);
-    ProgressReporter reporter(progress);
-    reporter.report(0);
-    const ImageError error = runDecode(*d, data, out, reporter);
-    if (error != ImageError::None)
-        out.reset();
-    else
-        reporter.report(100);
-    return error;
+    return decodeJpegUpright(data, out, nullptr, progress);
 }
 
 // ---------------------------------------------------------------------------
@@ -423,7 +435,7 @@ struct DestroyCompressor {
 
 // Encodes a 24-bit picture or an 8-bit grey ramp picture; the only place
 // that catches libjpeg's jumps while writing.
-ImageError runEncode(Compressor& c, const TDibRecord& dib, std::vector<uint8_t>& out, int quality,
+ImageError runEncode(Compressor& c, const TDibRecord& dib, std::vector<uint8_t>& out, int quality, Bytes exif,
                      ProgressReporter& reporter)
 {
     j_compress_ptr cinfo = &c.cinfo;
@@ -458,6 +470,8 @@ ImageError runEncode(Compressor& c, const TDibRecord& dib, std::vector<uint8_t>&
     cinfo->dct_method = JDCT_ISLOW;
 
     jpeg_start_compress(cinfo, TRUE);
+    if (!exif.empty())
+        jpeg_write_marker(cinfo, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
     JSAMPROW rows[kRowBatch];
     while (cinfo->next_scanline < cinfo->image_height) {
         const JDIMENSION first = cinfo->next_scanline;
@@ -471,8 +485,8 @@ ImageError runEncode(Compressor& c, const TDibRecord& dib, std::vector<uint8_t>&
     return ImageError::None;
 }
 
-ImageError encodeJpeg(const TDibRecord& dib, std::vector<uint8_t>& out, const EncodeOptions& options,
-                      const Progress& progress)
+ImageError encodeWithExif(const TDibRecord& dib, std::vector<uint8_t>& out, int quality, Bytes exif,
+                          const Progress& progress)
 {
     DibGuard converted;
     const TDibRecord* source = &dib;
@@ -488,10 +502,50 @@ ImageError encodeJpeg(const TDibRecord& dib, std::vector<uint8_t>& out, const En
     installErrorManager(c->err);
     ProgressReporter reporter(progress);
     reporter.report(0);
-    return runEncode(*c, *source, out, options.jpegQuality, reporter);
+    return runEncode(*c, *source, out, quality, exif, reporter);
+}
+
+ImageError encodeJpeg(const TDibRecord& dib, std::vector<uint8_t>& out, const EncodeOptions& options,
+                      const Progress& progress)
+{
+    return encodeWithExif(dib, out, options.jpegQuality, {}, progress);
 }
 
 } // namespace
+
+ImageError decodeJpegAsStored(Bytes data, DibGuard& out, const Progress& progress)
+{
+    out.reset();
+    if (!sniffJpeg(data)) {
+        // The first bytes of a JPEG file, cut short, or something else.
+        const uint8_t start[3] = {0xFF, 0xD8, 0xFF};
+        return data.size() < 3 && std::equal(data.begin(), data.end(), start) ? ImageError::Damaged
+                                                                              : ImageError::UnknownFormat;
+    }
+    std::unique_ptr<Decompressor, DestroyDecompressor> d(new (std::nothrow) Decompressor);
+    if (!d)
+        return ImageError::OutOfMemory;
+    installErrorManager(d->err);
+    ProgressReporter reporter(progress);
+    reporter.report(0);
+    const ImageError error = runDecode(*d, data, out, reporter);
+    if (error != ImageError::None) {
+        out.reset();
+        return error;
+    }
+    if (!d->icc.empty() && DibBitCount(out.get()) == 24)
+        ConvertToSrgb(out.get(), d->icc);
+    reporter.report(100);
+    return error;
+}
+
+ImageError encodeJpegWithExif(const TDibRecord& dib, int quality, Bytes exifPayload, std::vector<uint8_t>& out)
+{
+    // An APP1 segment holds at most 65533 bytes.
+    if (exifPayload.size() > 65533)
+        exifPayload = {};
+    return encodeWithExif(dib, out, quality, exifPayload, {});
+}
 
 const Codec kJpegCodec = {"Jpeg", sniffJpeg, decodeJpeg, encodeJpeg};
 

@@ -10,6 +10,8 @@
 //   becomes 24-bit, alpha composited onto white: each channel is
 //   round((c * a + max * (max - a)) / max) at the file's depth, 16-bit
 //   results rounded to 8 bits after compositing.
+// A colour file with an ICC profile (iCCP) has its colours brought to sRGB:
+// the pixels of a 24-bit picture, the colour table of a palette picture.
 // Corrupt data, CRC errors included, and files cut short anywhere before
 // their IEND chunk are damaged. Widths and heights beyond kMaxDimension are
 // too large, and ancillary chunks are capped in size and number so that a
@@ -23,6 +25,7 @@
 // skips nothing that needs cleaning up; everything is owned by the callers.
 
 #include "raster/codecs/codecs.h"
+#include "raster/colourprofile.h"
 #include "raster/rasterio.h"
 
 #include <algorithm>
@@ -61,6 +64,7 @@ struct Decoder {
     bool outOfMemory = false;
     bool tooLarge = false;
     std::vector<uint8_t> buffer; // rows in libpng's layout where they need converting
+    std::vector<uint8_t> icc;    // a colour file's ICC profile, when it has one
 };
 
 struct DestroyDecoder {
@@ -162,6 +166,14 @@ ImageError runDecode(Decoder& d, DibGuard& out, ProgressReporter& reporter)
     int depth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(d.png, d.info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
     const bool transparency = png_get_valid(d.png, d.info, PNG_INFO_tRNS) != 0;
+    if ((colourType & PNG_COLOR_MASK_COLOR) && png_get_valid(d.png, d.info, PNG_INFO_iCCP)) {
+        png_charp name = nullptr;
+        int compression = 0;
+        png_bytep profile = nullptr;
+        png_uint_32 length = 0;
+        if (png_get_iCCP(d.png, d.info, &name, &compression, &profile, &length) && profile)
+            d.icc.assign(profile, profile + length);
+    }
 
     int bitCount = 24;
     Layout layout = Layout::Direct;
@@ -278,10 +290,13 @@ ImageError decodePng(Bytes data, DibGuard& out, const Progress& progress)
     } catch (const std::bad_alloc&) {
         error = ImageError::OutOfMemory;
     }
-    if (error != ImageError::None)
+    if (error != ImageError::None) {
         out.reset();
-    else
-        reporter.report(100);
+        return error;
+    }
+    if (!d->icc.empty())
+        ConvertToSrgb(out.get(), d->icc);
+    reporter.report(100);
     return error;
 }
 

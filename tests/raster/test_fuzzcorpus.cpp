@@ -18,7 +18,8 @@ TEST(FuzzCorpus, EveryFileDecodesOrFailsCleanly)
     const std::map<QString, int> formats = {
         {"bmp", raster::FormatBMP}, {"jpeg", raster::FormatJPG}, {"gif", raster::FormatGIF},
         {"png", raster::FormatPNG}, {"tiff", raster::FormatTIF}, {"pcx", raster::FormatPCX},
-        {"tga", raster::FormatTGA}, {"iff", raster::FormatIFF},
+        {"tga", raster::FormatTGA}, {"iff", raster::FormatIFF}, {"webp", raster::FormatWEBP},
+        {"heif", raster::FormatHEIC},
     };
     int replayed = 0;
     const QDir corpus(testutil::sourcePath("tests/fuzz/corpus"));

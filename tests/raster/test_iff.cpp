@@ -182,8 +182,8 @@ TEST(IffDecode, HostileFilesFailCleanly)
         {"60000 x 60000", form("ILBM", {chunk("BMHD", bmhd(60000, 60000, 8, 1)), chunk("BODY", {0x81, 0})}),
          ImageError::TooLarge},
         // Within the limits, but ByteRun1 cannot fill it from a few bytes.
-        {"20000 x 20000 from a few bytes",
-         form("ILBM", {chunk("BMHD", bmhd(20000, 20000, 8, 1)), chunk("BODY", {0x81, 0, 0x81, 0})}),
+        {"14000 x 14000 from a few bytes",
+         form("ILBM", {chunk("BMHD", bmhd(14000, 14000, 8, 1)), chunk("BODY", {0x81, 0, 0x81, 0})}),
          ImageError::Damaged},
         {"BODY cut short", form("ILBM", {chunk("BMHD", bmhd(16, 4, 1, 1)), chunk("CMAP", cmap2),
                                          chunk("BODY", {0xFF, 0, 0x01, 1}, 200)}),

@@ -401,7 +401,7 @@ TEST(JpegDecode, HugeClaimsFailBeforeTheWork)
     };
     const Case cases[] = {
         {&small, 60000, 60000, ImageError::TooLarge},    // beyond the pixel limit
-        {&smallGrey, 30000, 30000, ImageError::Damaged}, // within it, far more blocks than bits
+        {&smallGrey, 14000, 14000, ImageError::Damaged}, // within it, far more blocks than bits
         {&small, 400, 200, ImageError::Damaged},         // plausible, but the data runs out
         {&small, 0, 64, ImageError::Damaged},
     };

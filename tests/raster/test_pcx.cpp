@@ -172,7 +172,7 @@ TEST(PcxDecode, HostileFilesFailCleanly)
     std::vector<Case> cases = {
         {"60000 x 60000", withBody(pcxHeader(8, 1, 60000, 60000, 60000), {0xFF, 0}), ImageError::TooLarge},
         // Within the limits, but the data could not fill a tenth of it.
-        {"20000 x 20000 from a few bytes", withBody(pcxHeader(8, 1, 20000, 20000, 20000), {0xFF, 0, 0xFF, 0}),
+        {"14000 x 14000 from a few bytes", withBody(pcxHeader(8, 1, 14000, 14000, 14000), {0xFF, 0, 0xFF, 0}),
          ImageError::Damaged},
         {"body cut short", withBody(pcxHeader(8, 3, 4, 4, 4), {0xCA, 1, 2, 3}), ImageError::Damaged},
         {"run count without its value", withBody(pcxHeader(1, 1, 8, 1, 2), {0xC2}), ImageError::Damaged},

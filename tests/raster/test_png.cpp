@@ -342,7 +342,7 @@ TEST(PngDecode, HugeClaimsFailBeforeTheWork)
     const Case cases[] = {
         {&small, 70000, 10, ImageError::TooLarge},             // beyond kMaxDimension
         {&smallColour, 30000, 30000, ImageError::TooLarge},   // beyond the pixel limit
-        {&small, 20000, 20000, ImageError::Damaged},          // 400 MB from a few hundred bytes
+        {&small, 14000, 14000, ImageError::Damaged},          // 196 MB from a few hundred bytes
         {&small, 100, 50, ImageError::Damaged},               // plausible, but the data runs out
         {&small, 0, 16, ImageError::Damaged},
     };

@@ -196,7 +196,7 @@ TEST(TgaDecode, HostileFilesFailCleanly)
     const Case cases[] = {
         {"60000 x 60000", withBody(header(10, 24, 60000, 60000), {0xFF, 1, 2, 3}), ImageError::TooLarge},
         // Within the limits, but a few packets cannot fill it.
-        {"20000 x 20000 from a few bytes", withBody(header(11, 8, 20000, 20000), {0xFF, 1, 0xFF, 2}),
+        {"14000 x 14000 from a few bytes", withBody(header(11, 8, 14000, 14000), {0xFF, 1, 0xFF, 2}),
          ImageError::Damaged},
         {"raw pixels cut short", withBody(header(2, 24, 4, 4), {1, 2, 3, 4, 5, 6}), ImageError::Damaged},
         {"run packet without its pixel", withBody(header(11, 8, 4, 1), {0x81, 7, 0x81}), ImageError::Damaged},

@@ -137,10 +137,10 @@ testutil::Rgb fromDib(const raster::TDibRecord& dib)
     return rgb;
 }
 
-// A baseline JPEG whose frame header claims width x height pixels.
-QByteArray jpegClaiming(int width, int height)
+// A JPEG fixture whose frame header claims width x height pixels.
+QByteArray jpegClaiming(const char* fixture, int width, int height)
 {
-    QByteArray bytes = testutil::readFile(testutil::sourcePath(QStringLiteral("tests/fixtures/jpeg/baseline.jpg")));
+    QByteArray bytes = testutil::readFile(testutil::sourcePath(QString::fromLatin1(fixture)));
     for (int i = 2; i + 9 < bytes.size();) {
         const auto marker = uint8_t(bytes[i + 1]);
         const int length = (uint8_t(bytes[i + 2]) << 8) | uint8_t(bytes[i + 3]);
@@ -261,13 +261,20 @@ TEST(BigPictures, AFileClaimingMoreThanTheLimitIsRefusedBeforeItTakesMemory)
 {
     QTemporaryDir dir;
     struct Case {
+        const char* fixture;
         int width, height;
     };
-    // 40000 x 40000: 1.6 gigapixels. 15000 x 14000: 210 megapixels, each
+    // 40000 x 40000: 1.6 gigapixels, also with an orientation to be turned
+    // (the turn must not start on it). 15000 x 14000: 210 megapixels, each
     // side within the dimension limit.
-    for (const Case c : {Case{40000, 40000}, Case{15000, 14000}}) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        const QByteArray bytes = jpegClaiming(c.width, c.height);
+    const Case cases[] = {
+        {"tests/fixtures/jpeg/baseline.jpg", 40000, 40000},
+        {"tests/fixtures/orientation/o6.jpg", 40000, 40000},
+        {"tests/fixtures/jpeg/baseline.jpg", 15000, 14000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fixture << ": " << c.width << " x " << c.height);
+        const QByteArray bytes = jpegClaiming(c.fixture, c.width, c.height);
         ASSERT_FALSE(bytes.isEmpty());
         raster::DibGuard out;
         EXPECT_EQ(raster::decodeImage(raster::Bytes(reinterpret_cast<const uint8_t*>(bytes.constData()),
