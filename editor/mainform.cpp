@@ -499,12 +499,17 @@ void TMainForm::VideoExportClick()
     if (visible == 0)
         return;
     platform::FileDialogOptions options;
-    options.filter = QStringLiteral("AVI-Dateien (*.AVI)|*.AVI");
-    options.defaultExt = QStringLiteral("AVI");
+    options.filter = m_videoPage->SaveFilter();
+    options.defaultExt = m_videoPage->DefaultExt();
     const QString file = platform::GetSaveFileName(this, options);
     if (file.isEmpty())
         return;
     QCoreApplication::processEvents();
+    if (m_videoPage->Mp4Chosen()) {
+        // The MP4 is computed without a window; the page shows its progress.
+        m_videoPage->ExportMp4(m_show.Slides, m_show.Settings, file);
+        return;
+    }
     if (!m_showForm)
         CreateStartupForms();
     const exports::VideoSettings video = m_videoPage->Settings();

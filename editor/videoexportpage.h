@@ -1,13 +1,21 @@
 #pragma once
-// The page "Video-Export" of the tab "Show": the video's frame rate and
-// size, the optional sound track and the button that exports.
+// The page "Video-Export" of the tab "Show": the video's format (the
+// uncompressed AVI or an MP4 with H.264 and AAC), its frame rate and size,
+// the sound track and the button that exports; for the MP4, a progress bar
+// with the time still to go and "Abbrechen", which keeps the video so far.
 
+#include "export/mp4export.h"
 #include "export/videoexport.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
+class QLabel;
 class QLineEdit;
+class QProgressBar;
+class QPushButton;
 class QSpinBox;
 class QToolButton;
 
@@ -18,22 +26,59 @@ class VideoExportPage : public QWidget {
 public:
     explicit VideoExportPage(QWidget* parent);
 
-    // What the controls say, as whole numbers.
+    // What the controls say for an AVI, as whole numbers.
     exports::VideoSettings Settings() const;
+    // What the controls say for an MP4.
+    exports::Mp4Settings Mp4Settings() const;
+    // Whether "MP4 (H.264)" is chosen.
+    bool Mp4Chosen() const;
+    // The save dialog's filter and default extension for the chosen format.
+    QString SaveFilter() const;
+    QString DefaultExt() const;
+
+    // Exports the show as an MP4 into path with the page's settings,
+    // showing the progress here; "Abbrechen" ends it with the video so far.
+    // A failure is told in a message box. While it runs the editor takes
+    // no input but that button.
+    exports::Mp4Result ExportMp4(show::TDynaArray& slides, const show::TShowSettings& settings, const QString& path);
 
     void AVIWAVFilenameBtnClick();
+    void Mp4AudioBtnClick();
+    void FormatBoxChange();
+    void SizeBoxChange();
+    void Mp4CancelBtnClick();
 
 signals:
     void VideoExportClicked();
 
 private:
+    bool progressShown(int64_t done, int64_t total);
+    void setExporting(bool running);
+
+    QComboBox* FormatBox = nullptr;
+    QComboBox* SizeBox = nullptr;
     QSpinBox* PPSEd = nullptr;
+    QComboBox* Mp4FpsBox = nullptr;
     QSpinBox* breited = nullptr;
     QSpinBox* hoched = nullptr;
+    QSpinBox* Mp4CrfEd = nullptr;
     QLineEdit* AVIWAVFilenameEd = nullptr;
     QToolButton* AVIWAVFilenameBtn = nullptr;
+    QLineEdit* Mp4AudioEd = nullptr;
+    QToolButton* Mp4AudioBtn = nullptr;
     QCheckBox* DrivenCheck = nullptr;
     QToolButton* VideoExport = nullptr;
+    QProgressBar* Mp4Progress = nullptr;
+    QLabel* Mp4Remaining = nullptr;
+    QPushButton* Mp4CancelBtn = nullptr;
+
+    bool m_cancel = false;
+    QElapsedTimer m_clock;
+    qint64 m_lastShown = -1;
 };
+
+// The page with its defaults, saved as a PNG picture; false when it could
+// not be written.
+bool SaveVideoExportPageShot(const QString& path);
 
 } // namespace editor

@@ -32,8 +32,9 @@ QString fromCommandLine(const QString& name);
 // Adding pictures to a show (addcommand.cpp).
 int addPictures(const QStringList& args);
 
-// A show recorded as a video (exportcommand.cpp).
+// A show recorded as a video: an AVI, or an MP4 (exportcommand.cpp).
 int exportAvi(const QStringList& args);
+int exportVideo(const QStringList& args);
 
 // Passing a show on as a folder (distributecommand.cpp).
 int distribute(const QStringList& args);

@@ -11,6 +11,7 @@
 //                                             unreadable pictures, 1 not saved)
 //   lumivox-tool distribute SHOW.sli FOLDER
 //   lumivox-tool export-avi SHOW.sli OUT.avi [--size WxH] [--fps N] [--wav FILE] [--seed S]
+//   lumivox-tool export-video SHOW.sli OUT.mp4 [--size WxH] [--fps N] [--crf Q] [--audio FILE] [--seed S]
 //   lumivox-tool album SHOW.sli OUT/index.htm [--design NAME|FOLDER] [--caption T] [--per-row N] [--thumb WxH]
 //                [--border N]             (status 0 written, 2 written with a slide's error, 1 not written)
 //   lumivox-tool fx A.bmp B.bmp OUT.bmp --effect K --elapsed E --duration T [--seed S] [--repeat N]
@@ -30,7 +31,8 @@ int main(int argc, char** argv)
 {
     // Rendering a show draws text, which needs the graphical side of Qt;
     // without a display it draws off screen.
-    const bool drawsText = argc > 1 && (std::strcmp(argv[1], "render") == 0 || std::strcmp(argv[1], "export-avi") == 0);
+    const bool drawsText = argc > 1 && (std::strcmp(argv[1], "render") == 0 || std::strcmp(argv[1], "export-avi") == 0 ||
+                                        std::strcmp(argv[1], "export-video") == 0);
     if (drawsText && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app;
@@ -54,6 +56,8 @@ int main(int argc, char** argv)
         return addPictures(args);
     if (command == QLatin1String("export-avi"))
         return exportAvi(args);
+    if (command == QLatin1String("export-video"))
+        return exportVideo(args);
     if (command == QLatin1String("distribute"))
         return distribute(args);
     if (command == QLatin1String("album"))

@@ -32,6 +32,10 @@ int usage()
                                "      1: nicht gespeichert\n"
                                "  lumivox-tool export-avi SHOW.sli AUS.avi [--size BxH] [--fps N] [--wav DATEI] [--seed S]\n"
                                "      nimmt die Show ohne Zeitdruck als AVI-Video auf und gibt die Zahl der Bilder aus\n"
+                               "  lumivox-tool export-video SHOW.sli AUS.mp4 [--size BxH] [--fps N] [--crf Q] [--audio DATEI] [--seed S]\n"
+                               "      nimmt die Show ohne Zeitdruck als MP4-Video (H.264/AAC) mit ihrer Musik und ihren Sounds\n"
+                               "      auf (oder mit DATEI als Ton) und gibt die Zahl der Bilder aus; BxH bis 3840x2160,\n"
+                               "      N bis 60 (Vorgabe 1920x1080, 30), Q 0..51 (Vorgabe 20)\n"
                                "  lumivox-tool distribute SHOW.sli ORDNER\n"
                                "      kopiert die Show mit ihren Videos, Sounds und der Musik in ORDNER\n"
                                "  lumivox-tool album SHOW.sli AUS/index.htm [--design NAME|ORDNER] [--caption T] [--per-row N] [--thumb BxH] [--border N]\n"
@@ -70,7 +74,8 @@ int convert(const QStringList& args)
         return usage();
     if (format < 0)
         format = raster::FormatFromExtension(files[1]);
-    if (format == 0 || !raster::codecForFormat(format))
+    // Formats that are only read (WebP, HEIC) are no target either.
+    if (format == 0 || !raster::codecForFormat(format) || !raster::codecForFormat(format)->encode)
         return fail(QStringLiteral("Fehler: Unbekanntes Zielformat für %1!").arg(files[1]));
     if (quality >= 0)
         raster::SetJPEGQual(quality);

@@ -1,0 +1,73 @@
+// lumivox-tool export-video: a saved show becomes an MP4 of the asked size
+// and rate with its frames counted on stdout; bad options print the usage,
+// a failure its German text, and nothing is left behind.
+
+#include "show/showfile.h"
+#include "tests/export/mp4probe.h"
+#include "tests/testutil.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(ExportVideoTool, WritesTheShowAsMp4AndRefusesWhatItCannotDo)
+{
+    if (!mp4probe::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is missing";
+    QTemporaryDir dir;
+    const QString showFile = dir.filePath(QStringLiteral("show.sli"));
+    {
+        show::ShowDocument doc;
+        for (uint32_t colour : {0x0000FFu, 0x00FF00u}) {
+            show::TSlideRecord* s = show::AddNewSlide(doc, testutil::solidImage(64, 48, colour), "/b/x.jpg");
+            s->TransTime = 500;
+            s->PauseTime = 1000;
+        }
+        show::SetString(show::ElementAt<show::TSlideRecord>(doc.Slides, 0)->SoundFile, dir.filePath("ton.wav"));
+        ASSERT_TRUE(show::SaveFile(doc, showFile, false));
+        show::ClearSlides(doc.Slides);
+    }
+    ASSERT_TRUE(mp4probe::writeBytes(dir.filePath("ton.wav"), mp4probe::wavTone(660, 400)));
+
+    // Two groups of 1500 ms at 30 frames per second.
+    const testutil::ToolRun run = testutil::runTool(
+        {"export-video", showFile, dir.filePath("film.mp4"), "--size", "320x180", "--fps", "30", "--crf", "23",
+         "--seed", "5"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.trimmed(), "90");
+    EXPECT_EQ(mp4probe::probe(dir.filePath("film.mp4"), "v:0", "codec_name,width,height,r_frame_rate"),
+              QStringList({"codec_name=h264", "width=320", "height=180", "r_frame_rate=30/1"}));
+    EXPECT_EQ(mp4probe::decodeComplaints(dir.filePath("film.mp4")), QString());
+    // The first slide's sound is in the track.
+    const std::vector<double> at = mp4probe::onsets(mp4probe::monoSound(dir.filePath("film.mp4")));
+    ASSERT_FALSE(at.empty());
+    EXPECT_LT(at.front(), 34);
+
+    ASSERT_TRUE(mp4probe::writeBytes(dir.filePath("kaputt.ogg"), "kein Ton"));
+    const testutil::ToolRun failed =
+        testutil::runTool({"export-video", showFile, dir.filePath("neu.mp4"), "--audio", dir.filePath("kaputt.ogg")});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("Fehler: Konnte Sound Datei nicht \u00f6ffnen!"))) << failed.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("neu.mp4")));
+
+    struct Bad {
+        QStringList args;
+        const char* says;
+    };
+    const Bad bad[] = {
+        {{"--size", "0x9"}, "Fehler: Die Videogr"},
+        {{"--size", "3840x2400"}, "Fehler: Die Videogr"},
+        {{"--fps", "61"}, "Fehler: Die Bildrate"},
+        {{"--crf", "52"}, "Fehler: Die Qualit"},
+        {{"--size", "zwei"}, "Aufruf:"},
+        {{"--wav", "x.wav"}, "Aufruf:"},
+    };
+    for (const Bad& b : bad) {
+        const testutil::ToolRun r = testutil::runTool(QStringList{"export-video", showFile, dir.filePath("x.mp4")} + b.args);
+        EXPECT_EQ(r.status, 1) << b.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(b.says))) << r.err.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"film.mp4", "kaputt.ogg", "show.sli", "ton.wav"}));
+}
