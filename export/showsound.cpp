@@ -1,6 +1,7 @@
 #include "export/showsound.h"
 
 #include "platform/clock.h"
+#include "platform/mci.h"
 #include "platform/midilength.h"
 #include "show/playback.h"
 
@@ -20,7 +21,6 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 
 namespace exports {
@@ -53,33 +53,17 @@ struct PacketFreer {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 
-// The General MIDI soundfonts the show's own MIDI playback takes: those in
-// SDL_SOUNDFONTS (';'-separated) when set, else the first the system has.
+// The soundfonts the show's own MIDI playback takes, one by one.
 std::vector<std::string> soundFonts()
 {
     std::vector<std::string> fonts;
-    if (const char* fromEnv = std::getenv("SDL_SOUNDFONTS"); fromEnv && *fromEnv) {
-        const std::string all(fromEnv);
-        size_t from = 0;
-        while (from <= all.size()) {
-            const size_t to = std::min(all.find(';', from), all.size());
-            if (to > from)
-                fonts.push_back(all.substr(from, to - from));
-            from = to + 1;
-        }
-        return fonts;
-    }
-    static const char* const candidates[] = {
-        "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
-        "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
-        "/usr/share/soundfonts/default.sf2",
-    };
-    for (const char* path : candidates) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec)) {
-            fonts.emplace_back(path);
-            break;
-        }
+    const std::string all = platform::MidiSoundFonts();
+    size_t from = 0;
+    while (from < all.size()) {
+        const size_t to = std::min(all.find(';', from), all.size());
+        if (to > from)
+            fonts.push_back(all.substr(from, to - from));
+        from = to + 1;
     }
     return fonts;
 }

@@ -44,6 +44,28 @@ struct MciDevice {
     double pausedAt = -1; // when it was paused, -1 while not paused
 };
 
+std::string MidiSoundFonts()
+{
+    if (const char* fromEnv = std::getenv("SDL_SOUNDFONTS"); fromEnv && *fromEnv)
+        return fromEnv;
+    const QStringList listed = ReadSoundFontList(DataFile(QStringLiteral("soundfonts.list")));
+    if (!listed.isEmpty())
+        return QFile::encodeName(listed.front()).toStdString();
+    static const char* const candidates[] = {
+        "/usr/share/sounds/sf2/default-GM.sf2",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",
+        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf3/default-GM.sf3",
+        "/usr/share/soundfonts/default.sf2",
+    };
+    for (const char* path : candidates) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec))
+            return path;
+    }
+    return {};
+}
+
 namespace {
 
 bool openDevice()
@@ -57,34 +79,16 @@ bool openDevice()
     return true;
 }
 
-// The soundfont MIDI music is rendered with: SDL_SOUNDFONTS when the user
-// set it, else the first that exists of those named in the program's
-// soundfont list (read-only data, beside the program or in share/lumivox),
-// else the first General MIDI soundfont found in the usual places.
+// The mixer renders MIDI with the soundfonts MidiSoundFonts() chooses; a
+// choice the user made in SDL_SOUNDFONTS stays as it is.
 void chooseSoundFont()
 {
     const char* fromEnv = std::getenv("SDL_SOUNDFONTS");
     if (fromEnv && *fromEnv)
         return;
-    const QStringList listed = ReadSoundFontList(DataFile(QStringLiteral("soundfonts.list")));
-    if (!listed.isEmpty()) {
-        Mix_SetSoundFonts(QFile::encodeName(listed.front()).constData());
-        return;
-    }
-    static const char* const candidates[] = {
-        "/usr/share/sounds/sf2/default-GM.sf2",
-        "/usr/share/sounds/sf2/TimGM6mb.sf2",
-        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-        "/usr/share/sounds/sf3/default-GM.sf3",
-        "/usr/share/soundfonts/default.sf2",
-    };
-    for (const char* path : candidates) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec)) {
-            Mix_SetSoundFonts(path);
-            return;
-        }
-    }
+    const std::string fonts = MidiSoundFonts();
+    if (!fonts.empty())
+        Mix_SetSoundFonts(fonts.c_str());
 }
 
 // The MIDI length of a file, or -1 when it is no MIDI file.

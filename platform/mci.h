@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QObject;
 
@@ -140,5 +141,12 @@ public:
     // The decodes asked for since the hold began.
     int requested() const;
 };
+
+// The General MIDI soundfonts MIDI is rendered with (';'-separated):
+// SDL_SOUNDFONTS when the user set it, else the first that exists of those
+// named in the program's soundfont list (read-only data, beside the program
+// or in share/lumivox), else the first found in the usual places; empty
+// when there is none.
+std::string MidiSoundFonts();
 
 } // namespace platform
