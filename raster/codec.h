@@ -99,6 +99,13 @@ private:
     int m_last = -1;
 };
 
+// An 8-bit colour sample c of coverage a (0..255) composited onto white,
+// rounded: how pictures with transparency are read.
+inline uint8_t overWhite(unsigned c, unsigned a)
+{
+    return uint8_t((c * a + 255 * (255 - a) + 127) / 255);
+}
+
 // True when every colour-table entry of a palette picture is a grey
 // (red = green = blue) equal to its index scaled to 0..255.
 bool hasGreyRamp(const TDibRecord& dib);

@@ -122,11 +122,6 @@ void onProgress(heif_progress_step, int done, void* user)
 
 void endProgress(heif_progress_step, void*) {}
 
-uint8_t overWhite(unsigned c, unsigned a)
-{
-    return uint8_t((c * a + 255 * (255 - a) + 127) / 255);
-}
-
 // Colours already multiplied by alpha: white shows through by 255 - a.
 uint8_t premultipliedOverWhite(unsigned c, unsigned a)
 {

@@ -107,11 +107,6 @@ enum class Layout {
     Rgba16,
 };
 
-uint8_t overWhite8(unsigned c, unsigned a)
-{
-    return uint8_t((c * a + 255 * (255 - a) + 127) / 255);
-}
-
 uint8_t overWhite16(uint64_t c, uint64_t a)
 {
     const uint64_t c16 = (c * a + 65535 * (65535 - a) + 32767) / 65535;
@@ -131,9 +126,9 @@ void convertRow(Layout layout, const uint8_t* src, uint8_t* dst, uint32_t width)
         break;
     case Layout::Rgba8:
         for (uint32_t x = 0; x < width; ++x, src += 4, dst += 3) {
-            dst[0] = overWhite8(src[2], src[3]);
-            dst[1] = overWhite8(src[1], src[3]);
-            dst[2] = overWhite8(src[0], src[3]);
+            dst[0] = overWhite(src[2], src[3]);
+            dst[1] = overWhite(src[1], src[3]);
+            dst[2] = overWhite(src[0], src[3]);
         }
         break;
     case Layout::Rgba16:

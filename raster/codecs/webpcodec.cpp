@@ -56,11 +56,6 @@ struct ChunkIterator {
     }
 };
 
-uint8_t overWhite(unsigned c, unsigned a)
-{
-    return uint8_t((c * a + 255 * (255 - a) + 127) / 255);
-}
-
 ImageError errorOf(VP8StatusCode status)
 {
     switch (status) {
