@@ -73,8 +73,9 @@ struct OutputCloser {
 class Mp4Writer {
 public:
     int open(const QString& file, int width, int height, int fps, int crf);
-    // Encodes the 24-bit bottom-up picture as frame n.
-    int addPicture(const raster::TDibRecord& picture, int64_t n);
+    // Encodes the 24-bit bottom-up picture as frame n. A picture of the
+    // same serial as the frame before is not converted again.
+    int addPicture(const raster::TDibRecord& picture, uint64_t serial, int64_t n);
     // Encodes the sound up to sample frame end (whole encoder frames; with
     // last, everything up to end).
     int addSound(const std::vector<SoundSpan>& spans, int64_t end, bool last);
@@ -102,6 +103,8 @@ private:
     std::unique_ptr<AVPacket, PacketFreer> m_packet;
     std::unique_ptr<SwsContext, SwsFreer> m_convert;
     std::vector<int16_t> m_mix;
+    uint64_t m_serial = 0;
+    bool m_converted = false;
     int64_t m_soundAt = 0;
     int m_error = 0;
 };
@@ -231,21 +234,26 @@ int Mp4Writer::send(AVCodecContext* codec, AVStream* stream, AVFrame* frame)
     }
 }
 
-int Mp4Writer::addPicture(const raster::TDibRecord& picture, int64_t n)
+int Mp4Writer::addPicture(const raster::TDibRecord& picture, uint64_t serial, int64_t n)
 {
     if (m_error)
         return m_error;
+    // Making the frame writable keeps its pixels, also when the encoder
+    // still holds the buffers.
     if (keep(av_frame_make_writable(m_picture.get())) < 0)
         return m_error;
     // A picture that is missing (no memory for the frame) leaves the one
     // before in its place.
-    if (picture.Bits && raster::DibWidth(picture) == m_picture->width &&
+    const bool same = m_converted && serial == m_serial;
+    if (!same && picture.Bits && raster::DibWidth(picture) == m_picture->width &&
         raster::DibHeight(picture) == m_picture->height && raster::DibBitCount(picture) == 24) {
         // DIB rows run bottom-up: start at the last row and step backwards.
         const int stride = raster::DibBytesPerRow(picture);
         const uint8_t* top = picture.Bits + size_t(m_picture->height - 1) * size_t(stride);
         const int negative = -stride;
         sws_scale(m_convert.get(), &top, &negative, 0, m_picture->height, m_picture->data, m_picture->linesize);
+        m_serial = serial;
+        m_converted = true;
     }
     m_picture->pts = n;
     return send(m_video.get(), m_videoStream, m_picture.get());
@@ -424,7 +432,7 @@ Mp4Result exportMp4(show::TDynaArray& slides, const show::TShowSettings& setting
         if (paintedAt != frameMs)
             playback.PaintCycle();
         paintedAt = frameMs;
-        if (writer.addPicture(playback.ExportFrame, frames) < 0)
+        if (writer.addPicture(playback.ExportFrame, playback.ExportSerial, frames) < 0)
             break;
         ++frames;
         if (writer.addSound(pass.Spans, frames * kMixRate / fps, false) < 0)
@@ -438,7 +446,7 @@ Mp4Result exportMp4(show::TDynaArray& slides, const show::TShowSettings& setting
     if (writer.error() == 0 && frames == 0) {
         // Stopped before its first frame: still a valid video of one frame
         // rather than an empty file.
-        writer.addPicture(playback.ExportFrame, 0);
+        writer.addPicture(playback.ExportFrame, playback.ExportSerial, 0);
         frames = 1;
     }
     writer.addSound(pass.Spans, frames * kMixRate / fps, true);

@@ -122,6 +122,19 @@ int32_t DesktopWidth()
     return screen ? screen->geometry().width() : 0;
 }
 
+namespace {
+
+// The desktop width the comment fonts are scaled against: the given one,
+// else the screen's, else the surface's.
+int32_t fontDesktopWidth(int32_t desktopWidth, int32_t width)
+{
+    if (desktopWidth <= 0)
+        desktopWidth = DesktopWidth();
+    return desktopWidth > 0 ? desktopWidth : width;
+}
+
+} // namespace
+
 PixelRect FrameBox(const TFrameRect& frame, int32_t width, int32_t height)
 {
     PixelRect box;
@@ -212,6 +225,43 @@ QStringList CommentLines(const QString& comment)
     return lines;
 }
 
+Composition DescribeComposition(const TDynaArray& slides, int32_t current, int32_t elapsed)
+{
+    Composition result;
+    if (current < 0 || current >= int32_t(slides.Count()))
+        return result;
+    const SlideGroup group = CollageGroup(slides, current);
+    const TSlideRecord& head = slideAt(slides, group.First);
+    result.Composed = true;
+    result.Head = group.First;
+    result.EffectInUse = head.EffectInUse;
+    result.TransTime = head.TransTime;
+    result.TransitionRunning = head.TransTime >= elapsed;
+    return result;
+}
+
+CompositionInputs CompositionInputsAt(TDynaArray& slides, int32_t current, int32_t width, int32_t height,
+                                      int32_t elapsed, uint32_t showSeed, int32_t desktopWidth)
+{
+    CompositionInputs inputs;
+    inputs.Current = current;
+    inputs.Width = width;
+    inputs.Height = height;
+    inputs.ShowSeed = showSeed;
+    inputs.DesktopWidth = fontDesktopWidth(desktopWidth, width);
+    if (current < 0 || current >= int32_t(slides.Count()))
+        return inputs;
+    const SlideGroup group = CollageGroup(slides, current);
+    for (int32_t i = group.First; i < group.End; ++i) {
+        const TSlideRecord& m = *static_cast<const TSlideRecord*>(slides.Select(i));
+        CompositionInputs::Member member;
+        member.Pixels = m.Dib.Bits;
+        PathOffset(m, elapsed, width, height, member.Dx, member.Dy);
+        inputs.Members.push_back(member);
+    }
+    return inputs;
+}
+
 Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
                          uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth)
 {
@@ -223,26 +273,16 @@ Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int
                          uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth,
                          const ComposeOptions& options)
 {
-    Composition result;
     platform::RandSeed = showSeed;
-    const int32_t count = int32_t(slides.Count());
-    if (current < 0 || current >= count)
+    const Composition result = DescribeComposition(slides, current, elapsed);
+    if (!result.Composed)
         return result;
-
     const SlideGroup group = CollageGroup(slides, current);
     const TSlideRecord& head = slideAt(slides, group.First);
-    result.Composed = true;
-    result.Head = group.First;
-    result.EffectInUse = head.EffectInUse;
-    result.TransTime = head.TransTime;
-    result.TransitionRunning = head.TransTime >= elapsed;
 
     if (!work.resize(width, height))
         return result;
-    if (desktopWidth <= 0)
-        desktopWidth = DesktopWidth();
-    if (desktopWidth <= 0)
-        desktopWidth = width;
+    desktopWidth = fontDesktopWidth(desktopWidth, width);
 
     platform::BitmapDC dc(&work);
     for (int32_t i = group.First; i < group.End; ++i) {

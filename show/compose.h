@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace show {
 
@@ -34,6 +35,31 @@ struct Composition {
 // element on the last slide looked at.
 Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
                          uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth = 0);
+
+// What ComposeSlide would tell, without painting anything.
+Composition DescribeComposition(const TDynaArray& slides, int32_t current, int32_t elapsed);
+
+// Everything a show composition's pixels depend on besides the slides
+// themselves. Time enters only through the members' path offsets, so two
+// compositions of a slide standing still have equal inputs and paint the
+// same surface: it need not be composed again.
+struct CompositionInputs {
+    struct Member {
+        const uint8_t* Pixels = nullptr; // the member's picture
+        int32_t Dx = 0, Dy = 0;          // its path offset
+        bool operator==(const Member&) const = default;
+    };
+    int32_t Current = -1;
+    int32_t Width = 0, Height = 0;
+    uint32_t ShowSeed = 0;
+    int32_t DesktopWidth = 0; // as the comment fonts are scaled against
+    std::vector<Member> Members;
+    bool operator==(const CompositionInputs&) const = default;
+};
+// The inputs of ComposeSlide with these arguments; selects the group's
+// members in the list as ComposeSlide does.
+CompositionInputs CompositionInputsAt(TDynaArray& slides, int32_t current, int32_t width, int32_t height,
+                                      int32_t elapsed, uint32_t showSeed, int32_t desktopWidth = 0);
 
 // How a composition may differ from the show's (the editor's preview of a
 // slide). The defaults compose exactly as the show does.

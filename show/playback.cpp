@@ -89,6 +89,7 @@ bool ShowPlayback::StartShow()
     // No start picture yet: the first slide comes in from black.
     m_prevFrameValid = m_lastFrameValid = false;
     m_fxOldFilled = false;
+    m_exportIsLast = false;
     prepareSurfaces();
     platform::Randomize();
     ShowSeed = uint32_t(platform::Random(1000000));
@@ -154,6 +155,7 @@ void ShowPlayback::prepareSurfaces()
         return;
     for (raster::TDibRecord* fx : {&m_fxOld, &m_fxNew, &m_fxOut})
         std::memset(fx->Bits, 0, raster::DibSizeImage(*fx));
+    m_fxNewIsLast = false;
     // The spirals keep a table for the surface's size; it is made now
     // rather than in the first tick that needs it.
     bool spiral = false;
@@ -175,6 +177,7 @@ void ShowPlayback::prepareSlideChange()
     m_prevFrameValid = m_lastFrameValid;
     m_lastFrameValid = false;
     m_fxOldFilled = false;
+    m_fxNewIsLast = false;
     if (CurrentIndex >= 0 && CurrentIndex < int32_t(m_slides.Count()) &&
         slideAt(m_slides, CurrentIndex).SoundMode == 0 && m_host.soundPlaying())
         m_host.stopSound();
@@ -271,6 +274,7 @@ void ShowPlayback::releaseFx()
     release(m_fxNew);
     release(m_fxOut);
     m_fxOldFilled = false;
+    m_fxNewIsLast = false;
 }
 
 bool ShowPlayback::makeFx(int32_t width, int32_t height)
@@ -298,11 +302,28 @@ void ShowPlayback::PaintCycle()
     if (width <= 0 || height <= 0)
         return;
 
-    const Composition c = ComposeSlide(m_slides, CurrentIndex, width, height,
-                                       int32_t(std::min<uint32_t>(elapsed, INT32_MAX)), ShowSeed, WorkBitmap,
-                                       DesktopWidthOverride);
-    if (!c.Composed || WorkBitmap.isEmpty())
+    // A composition from the same inputs as the last one would paint the
+    // same pixels: the last frame is taken again, and the generator left
+    // as the composition would leave it for the transition's patterns.
+    const int32_t at = int32_t(std::min<uint32_t>(elapsed, INT32_MAX));
+    CompositionInputs inputs =
+        CompositionInputsAt(m_slides, CurrentIndex, width, height, at, ShowSeed, DesktopWidthOverride);
+    const bool again = m_lastFrameValid && inputs == m_lastInputs && LastFrame.width() == width &&
+                       LastFrame.height() == height;
+    Composition c;
+    if (again) {
+        c = DescribeComposition(m_slides, CurrentIndex, at);
+        platform::RandSeed = m_seedAfterCompose;
+    } else {
+        c = ComposeSlide(m_slides, CurrentIndex, width, height, at, ShowSeed, WorkBitmap, DesktopWidthOverride);
+        if (!c.Composed || WorkBitmap.isEmpty())
+            return;
+        m_seedAfterCompose = platform::RandSeed;
+        m_fxNewIsLast = m_exportIsLast = false;
+    }
+    if (!c.Composed)
         return;
+    const platform::GdiBitmap& composed = again ? LastFrame : WorkBitmap;
 
     // Two screen buffers take turns, so the one the window still shows is
     // never written.
@@ -318,32 +339,53 @@ void ShowPlayback::PaintCycle()
                 std::memset(m_fxOld.Bits, 0, bytes);
             m_fxOldFilled = true;
         }
-        WorkBitmap.readDibRows24(0, height, m_fxNew.Bits);
+        if (!(again && m_fxNewIsLast))
+            composed.readDibRows24(0, height, m_fxNew.Bits);
+        m_fxNewIsLast = true;
         uint32_t e = platform::GetTickCount() - SlideStart;
         const int32_t duration = c.TransTime;
-        const int32_t at = e > uint32_t(std::max(duration, 0)) ? duration : int32_t(e);
-        dofx(m_fxOut, m_fxOld, m_fxNew, at, duration, c.EffectInUse);
+        const int32_t step = e > uint32_t(std::max(duration, 0)) ? duration : int32_t(e);
+        dofx(m_fxOut, m_fxOld, m_fxNew, step, duration, c.EffectInUse);
         std::swap(screen, m_spareScreen);
         screen.resize(width, height);
         screen.writeDibRows(0, height, m_fxOut.Bits, m_fxOut.Info);
         m_host.present(screen);
-        if (ExportMode) {
-            release(ExportFrame);
-            ExportFrame = raster::MakeDIBCopy(m_fxOut);
-        }
+        if (ExportMode)
+            keepExportFrame(&m_fxOut, nullptr);
     } else {
-        m_host.present(WorkBitmap);
-        if (ExportMode) {
-            release(ExportFrame);
-            raster::newdib(&ExportFrame, width, height, 24, nullptr, 0);
-            if (ExportFrame.Bits)
-                WorkBitmap.readDibRows24(0, height, ExportFrame.Bits);
-        }
+        m_host.present(composed);
+        if (ExportMode && !(again && m_exportIsLast))
+            keepExportFrame(nullptr, &composed);
     }
-    // The composition becomes the last frame; the old last frame's pixels
-    // are composed over on the next tick.
-    std::swap(LastFrame, WorkBitmap);
-    m_lastFrameValid = true;
+    if (!again) {
+        // The composition becomes the last frame; the old last frame's
+        // pixels are composed over on the next new composition.
+        std::swap(LastFrame, WorkBitmap);
+        m_lastInputs = std::move(inputs);
+        m_lastFrameValid = true;
+    }
+}
+
+// Puts a frame into ExportFrame: the transition's output, or the last
+// composition. The image is made once and kept while the size stays.
+void ShowPlayback::keepExportFrame(const raster::TDibRecord* pixels, const platform::GdiBitmap* composed)
+{
+    const int32_t width = ExportWidth, height = ExportHeight;
+    if (!ExportFrame.Bits || raster::DibWidth(ExportFrame) != width || raster::DibHeight(ExportFrame) != height ||
+        raster::DibBitCount(ExportFrame) != 24) {
+        release(ExportFrame);
+        raster::newdib(&ExportFrame, width, height, 24, nullptr, 0);
+    }
+    ++ExportSerial;
+    m_exportIsLast = false;
+    if (!ExportFrame.Bits)
+        return;
+    if (pixels) {
+        std::memcpy(ExportFrame.Bits, pixels->Bits, raster::DibSizeImage(ExportFrame));
+    } else {
+        composed->readDibRows24(0, height, ExportFrame.Bits);
+        m_exportIsLast = true;
+    }
 }
 
 void ShowPlayback::StopBtnClick()

@@ -8,6 +8,7 @@
 
 #include "platform/gdi.h"
 #include "raster/dibrecord.h"
+#include "show/compose.h"
 #include "show/slide.h"
 
 #include <QSize>
@@ -111,9 +112,13 @@ public:
     bool Running = false;
 
     // Export mode: the surface's size and the most recent frame (owned).
+    // ExportSerial counts the changes of the frame's pixels: a paint cycle
+    // that leaves it as it was leaves the count, so a writer need not
+    // convert the same frame again.
     int32_t ExportWidth = 0;
     int32_t ExportHeight = 0;
     raster::TDibRecord ExportFrame{};
+    uint64_t ExportSerial = 0;
 
     // The desktop width comment fonts are scaled against (0: the screen's).
     int32_t DesktopWidthOverride = 0;
@@ -134,6 +139,7 @@ private:
     QString queryMusic();
     void releaseFx();
     bool makeFx(int32_t width, int32_t height);
+    void keepExportFrame(const raster::TDibRecord* pixels, const platform::GdiBitmap* composed);
 
     TDynaArray& m_slides;
     const TShowSettings& m_settings;
@@ -146,6 +152,15 @@ private:
     bool m_fxOldFilled = false;
     bool m_prevFrameValid = false;
     bool m_lastFrameValid = false;
+    // What LastFrame was composed from, and the random generator's state
+    // right after: a tick with the same inputs shows LastFrame again
+    // instead of composing it anew (a slide standing still, the target
+    // picture of a running transition).
+    CompositionInputs m_lastInputs;
+    uint32_t m_seedAfterCompose = 0;
+    // m_fxNew holds LastFrame's pixels; ExportFrame holds them.
+    bool m_fxNewIsLast = false;
+    bool m_exportIsLast = false;
     platform::GdiBitmap m_screen, m_spareScreen;
     bool m_musicOpen = false;
     bool m_cursorHidden = false;
