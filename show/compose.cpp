@@ -47,6 +47,19 @@ void fillRect(QImage& image, QRect rect, COLORREF colour)
         std::memcpy(image.scanLine(y) + 3 * rect.left(), first, size_t(3 * rect.width()));
 }
 
+// Copies the picture onto the surface with its top left corner at (x, y),
+// leaving out what falls beside it.
+void copyClipped(QImage& surface, const QImage& picture, int32_t x, int32_t y)
+{
+    const QRect target = QRect(x, y, picture.width(), picture.height()) & surface.rect();
+    if (target.isEmpty())
+        return;
+    const size_t bytes = size_t(target.width()) * 3;
+    for (int row = target.top(); row <= target.bottom(); ++row)
+        std::memcpy(surface.scanLine(row) + 3 * target.left(),
+                    picture.constScanLine(row - y) + 3 * (target.left() - x), bytes);
+}
+
 struct Placed {
     int32_t px, py, pw, ph, dx, dy;
 };
@@ -225,6 +238,35 @@ QStringList CommentLines(const QString& comment)
     return lines;
 }
 
+const QImage* ScaledPictures::get(const raster::TDibRecord& picture, int32_t pw, int32_t ph)
+{
+    for (Entry& e : m_pictures) {
+        if (e.Pixels == picture.Bits && e.Width == pw && e.Height == ph) {
+            e.Used = true;
+            return &e.Scaled;
+        }
+    }
+    // Drawn by the very function a composition draws with, so the copy
+    // holds exactly the pixels drawing it directly would give.
+    platform::GdiBitmap scaled;
+    if (!scaled.resize(pw, ph))
+        return nullptr;
+    {
+        platform::BitmapDC dc(&scaled);
+        raster::DrawDib(&dc, 0, 0, pw, ph, picture, 0, 0, raster::DibWidth(picture), raster::DibHeight(picture), true,
+                        platform::SRCCOPY, true, nullptr);
+    }
+    m_pictures.push_back(Entry{picture.Bits, pw, ph, scaled.image(), true});
+    return &m_pictures.back().Scaled;
+}
+
+void ScaledPictures::keepOnlyUsed()
+{
+    std::erase_if(m_pictures, [](const Entry& e) { return !e.Used; });
+    for (Entry& e : m_pictures)
+        e.Used = false;
+}
+
 Composition DescribeComposition(const TDynaArray& slides, int32_t current, int32_t elapsed)
 {
     Composition result;
@@ -313,7 +355,15 @@ Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int
                          head.BackColor);
             }
         }
-        if (drawn)
+        // A picture on a path is drawn at the same size on every tick: it
+        // is scaled once and copied from then on.
+        const QImage* scaled = nullptr;
+        if (drawn && options.Scaled && m.Nodes && m.Nodes->Count() > 0 && raster::DibBitCount(m.Dib) == 24 &&
+            work.image().format() == QImage::Format_BGR888)
+            scaled = options.Scaled->get(m.Dib, at.pw, at.ph);
+        if (scaled && scaled->format() == QImage::Format_BGR888)
+            copyClipped(work.image(), *scaled, at.px + at.dx, at.py + at.dy);
+        else if (drawn)
             raster::DrawDib(&dc, at.px + at.dx, at.py + at.dy, at.pw, at.ph, m.Dib, 0, 0, w, h, true,
                             platform::SRCCOPY, true, nullptr);
         if (options.AfterPicture)
@@ -325,6 +375,8 @@ Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int
         if (options.AfterComment)
             options.AfterComment(work, i, m);
     }
+    if (options.Scaled)
+        options.Scaled->keepOnlyUsed();
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/gdi.h"
 #include "show/slide.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +62,32 @@ struct CompositionInputs {
 CompositionInputs CompositionInputsAt(TDynaArray& slides, int32_t current, int32_t width, int32_t height,
                                       int32_t elapsed, uint32_t showSeed, int32_t desktopWidth = 0);
 
+// Pictures as a show draws them, scaled to the size they take on the
+// surface, kept from one composition to the next. A picture moving along
+// its path keeps its size, so drawing it again is a copy of rows instead of
+// sampling the big photo anew. The pictures are known by their pixels'
+// address: the slides must stay as they are while the store is in use (a
+// running show), and it is emptied of what a composition did not draw.
+class ScaledPictures {
+public:
+    // The picture drawn at pw x ph, made on first use; null when there is
+    // no memory for it (the picture is then drawn directly).
+    const QImage* get(const raster::TDibRecord& picture, int32_t pw, int32_t ph);
+    // Forgets every picture not asked for since the last call.
+    void keepOnlyUsed();
+    void clear() { m_pictures.clear(); }
+    size_t size() const { return m_pictures.size(); }
+
+private:
+    struct Entry {
+        const uint8_t* Pixels;
+        int32_t Width, Height;
+        QImage Scaled;
+        bool Used;
+    };
+    std::vector<Entry> m_pictures;
+};
+
 // How a composition may differ from the show's (the editor's preview of a
 // slide). The defaults compose exactly as the show does.
 struct ComposeOptions {
@@ -74,6 +101,9 @@ struct ComposeOptions {
     using MemberHook = std::function<void(platform::GdiBitmap& work, int32_t index, const TSlideRecord& member)>;
     MemberHook AfterPicture;
     MemberHook AfterComment;
+    // Where pictures moving along a path are kept at their drawn size
+    // (none: they are sampled anew each time).
+    ScaledPictures* Scaled = nullptr;
 };
 Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
                          uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth,

@@ -41,6 +41,7 @@ void release(raster::TDibRecord& dib)
 ShowPlayback::ShowPlayback(TDynaArray& slides, const TShowSettings& settings, ShowHost& host)
     : m_slides(slides), m_settings(settings), m_host(host)
 {
+    m_composeOptions.Scaled = &m_scaled;
 }
 
 ShowPlayback::~ShowPlayback()
@@ -90,6 +91,7 @@ bool ShowPlayback::StartShow()
     m_prevFrameValid = m_lastFrameValid = false;
     m_fxOldFilled = false;
     m_exportIsLast = false;
+    m_scaled.clear();
     prepareSurfaces();
     platform::Randomize();
     ShowSeed = uint32_t(platform::Random(1000000));
@@ -117,6 +119,7 @@ void ShowPlayback::EndShow()
     m_cursorHidden = false;
     Running = false;
     releaseFx();
+    m_scaled.clear();
 }
 
 QString ShowPlayback::queryMusic()
@@ -315,7 +318,8 @@ void ShowPlayback::PaintCycle()
         c = DescribeComposition(m_slides, CurrentIndex, at);
         platform::RandSeed = m_seedAfterCompose;
     } else {
-        c = ComposeSlide(m_slides, CurrentIndex, width, height, at, ShowSeed, WorkBitmap, DesktopWidthOverride);
+        c = ComposeSlide(m_slides, CurrentIndex, width, height, at, ShowSeed, WorkBitmap, DesktopWidthOverride,
+                         m_composeOptions);
         if (!c.Composed || WorkBitmap.isEmpty())
             return;
         m_seedAfterCompose = platform::RandSeed;

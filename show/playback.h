@@ -157,6 +157,9 @@ private:
     // instead of composing it anew (a slide standing still, the target
     // picture of a running transition).
     CompositionInputs m_lastInputs;
+    // The pictures on a path, at the size they are drawn.
+    ScaledPictures m_scaled;
+    ComposeOptions m_composeOptions;
     uint32_t m_seedAfterCompose = 0;
     // m_fxNew holds LastFrame's pixels; ExportFrame holds them.
     bool m_fxNewIsLast = false;

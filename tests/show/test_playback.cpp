@@ -449,7 +449,8 @@ TEST(Playback, FramesShownAgainAreTheFramesComposedAtTheirTime)
     TSlideRecord* moving = addSlide(r.show, 0x00FF00, 520, 1000);
     for (TSlideRecord* s : {still, moving}) {
         raster::deldib(s->Dib);
-        s->Dib = testutil::solidImage(8, 3, s == still ? 0x0000FF : 0x00FF00);
+        // A pattern, bigger than the screen, drawn shrunk.
+        s->Dib = testutil::patternImage(200, 75, 24, s == still ? 1 : 2);
         s->KeepAspect = 1;
         s->Placement = 9; // a random place, drawn before the pattern
         s->Effect = 21;   // a scatter: the pattern draws random numbers too
