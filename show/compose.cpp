@@ -356,10 +356,11 @@ Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int
             }
         }
         // A picture on a path is drawn at the same size on every tick: it
-        // is scaled once and copied from then on.
+        // is scaled once and copied from then on (unless it is drawn
+        // bigger than the surface, where most of it is never seen).
         const QImage* scaled = nullptr;
         if (drawn && options.Scaled && m.Nodes && m.Nodes->Count() > 0 && raster::DibBitCount(m.Dib) == 24 &&
-            work.image().format() == QImage::Format_BGR888)
+            work.image().format() == QImage::Format_BGR888 && int64_t(at.pw) * at.ph <= int64_t(width) * height)
             scaled = options.Scaled->get(m.Dib, at.pw, at.ph);
         if (scaled && scaled->format() == QImage::Format_BGR888)
             copyClipped(work.image(), *scaled, at.px + at.dx, at.py + at.dy);

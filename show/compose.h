@@ -76,7 +76,6 @@ public:
     // Forgets every picture not asked for since the last call.
     void keepOnlyUsed();
     void clear() { m_pictures.clear(); }
-    size_t size() const { return m_pictures.size(); }
 
 private:
     struct Entry {
