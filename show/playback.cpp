@@ -92,14 +92,20 @@ bool ShowPlayback::StartShow()
     m_fxOldFilled = false;
     m_exportIsLast = false;
     m_scaled.clear();
+    m_aheadValid = false;
     prepareSurfaces();
     platform::Randomize();
     ShowSeed = uint32_t(platform::Random(1000000));
     // One composition ahead of the first tick, so that what is made on
-    // first use (the fonts of the comments, the glyphs) is ready.
+    // first use (the fonts of the comments, the glyphs) is ready; the first
+    // tick shows it when nothing has changed meanwhile.
     if (!WorkBitmap.isEmpty()) {
         const uint32_t seed = platform::RandSeed;
-        ComposeSlide(m_slides, 0, WorkBitmap.width(), WorkBitmap.height(), 0, ShowSeed, WorkBitmap, DesktopWidthOverride);
+        const int32_t width = WorkBitmap.width(), height = WorkBitmap.height();
+        m_aheadInputs = CompositionInputsAt(m_slides, 0, width, height, 0, ShowSeed, DesktopWidthOverride);
+        const Composition c = ComposeSlide(m_slides, 0, width, height, 0, ShowSeed, m_ahead, DesktopWidthOverride);
+        m_aheadSeed = platform::RandSeed;
+        m_aheadValid = c.Composed && m_ahead.width() == width && m_ahead.height() == height;
         platform::RandSeed = seed;
     }
     // The first slide's sound starts with it, as every later slide's does.
@@ -120,6 +126,8 @@ void ShowPlayback::EndShow()
     Running = false;
     releaseFx();
     m_scaled.clear();
+    m_aheadValid = false;
+    m_ahead = platform::GdiBitmap();
 }
 
 QString ShowPlayback::queryMusic()
@@ -158,7 +166,7 @@ void ShowPlayback::prepareSurfaces()
         return;
     for (raster::TDibRecord* fx : {&m_fxOld, &m_fxNew, &m_fxOut})
         std::memset(fx->Bits, 0, raster::DibSizeImage(*fx));
-    m_fxNewIsLast = false;
+    m_fxNewIsLast = m_fxOldIsLast = false;
     // The spirals keep a table for the surface's size; it is made now
     // rather than in the first tick that needs it.
     bool spiral = false;
@@ -179,7 +187,8 @@ void ShowPlayback::prepareSlideChange()
     std::swap(PrevFrame, LastFrame);
     m_prevFrameValid = m_lastFrameValid;
     m_lastFrameValid = false;
-    m_fxOldFilled = false;
+    m_fxOldFilled = m_prevFrameValid && m_fxOldIsLast;
+    m_fxOldIsLast = false;
     m_fxNewIsLast = false;
     if (CurrentIndex >= 0 && CurrentIndex < int32_t(m_slides.Count()) &&
         slideAt(m_slides, CurrentIndex).SoundMode == 0 && m_host.soundPlaying())
@@ -278,6 +287,7 @@ void ShowPlayback::releaseFx()
     release(m_fxOut);
     m_fxOldFilled = false;
     m_fxNewIsLast = false;
+    m_fxOldIsLast = false;
 }
 
 bool ShowPlayback::makeFx(int32_t width, int32_t height)
@@ -317,13 +327,20 @@ void ShowPlayback::PaintCycle()
     if (again) {
         c = DescribeComposition(m_slides, CurrentIndex, at);
         platform::RandSeed = m_seedAfterCompose;
+    } else if (m_aheadValid && inputs == m_aheadInputs && m_ahead.width() == width && m_ahead.height() == height) {
+        // Composed ahead while the slide before stood still.
+        std::swap(WorkBitmap, m_ahead);
+        m_aheadValid = false;
+        c = DescribeComposition(m_slides, CurrentIndex, at);
+        platform::RandSeed = m_seedAfterCompose = m_aheadSeed;
+        m_fxNewIsLast = m_exportIsLast = m_fxOldIsLast = false;
     } else {
         c = ComposeSlide(m_slides, CurrentIndex, width, height, at, ShowSeed, WorkBitmap, DesktopWidthOverride,
                          m_composeOptions);
         if (!c.Composed || WorkBitmap.isEmpty())
             return;
         m_seedAfterCompose = platform::RandSeed;
-        m_fxNewIsLast = m_exportIsLast = false;
+        m_fxNewIsLast = m_exportIsLast = m_fxOldIsLast = false;
     }
     if (!c.Composed)
         return;
@@ -360,6 +377,8 @@ void ShowPlayback::PaintCycle()
         m_host.present(composed);
         if (ExportMode && !(again && m_exportIsLast))
             keepExportFrame(nullptr, &composed);
+        if (again && !ExportMode && !Paused)
+            workAhead(width, height);
     }
     if (!again) {
         // The composition becomes the last frame; the old last frame's
@@ -368,6 +387,46 @@ void ShowPlayback::PaintCycle()
         m_lastInputs = std::move(inputs);
         m_lastFrameValid = true;
     }
+}
+
+// The group the show moves on to after the current one, as gotonextpic
+// finds it; -1 when the show ends or waits there.
+int32_t ShowPlayback::nextGroup() const
+{
+    const int32_t count = int32_t(m_slides.Count());
+    if (CurrentIndex < 0 || CurrentIndex >= count)
+        return -1;
+    const int32_t next = CollageGroup(m_slides, CurrentIndex).End;
+    if (next < count)
+        return next;
+    return m_settings.EndMode == emRepeat && !ExportMode ? 0 : -1;
+}
+
+// One piece of the next slide change's work, done in a tick that shows the
+// last frame again: first the start picture of the next transition, then,
+// in a later tick, the next group's first screen. Neither changes what is
+// shown, the generator or the list's current slide.
+void ShowPlayback::workAhead(int32_t width, int32_t height)
+{
+    if (!m_fxOldIsLast) {
+        if (makeFx(width, height) && LastFrame.readDibRows24(0, height, m_fxOld.Bits) == height)
+            m_fxOldIsLast = true;
+        return;
+    }
+    if (m_aheadValid)
+        return;
+    const int32_t next = nextGroup();
+    if (next < 0)
+        return;
+    const uint32_t seed = platform::RandSeed;
+    const int32_t selected = m_slides.Index();
+    m_aheadInputs = CompositionInputsAt(m_slides, next, width, height, 0, ShowSeed, DesktopWidthOverride);
+    const Composition c = ComposeSlide(m_slides, next, width, height, 0, ShowSeed, m_ahead, DesktopWidthOverride);
+    m_aheadSeed = platform::RandSeed;
+    m_aheadValid = c.Composed && m_ahead.width() == width && m_ahead.height() == height;
+    platform::RandSeed = seed;
+    if (selected >= 0 && selected < int32_t(m_slides.Count()))
+        m_slides.Select(selected);
 }
 
 // Puts a frame into ExportFrame: the transition's output, or the last

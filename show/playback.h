@@ -140,6 +140,8 @@ private:
     void releaseFx();
     bool makeFx(int32_t width, int32_t height);
     void keepExportFrame(const raster::TDibRecord* pixels, const platform::GdiBitmap* composed);
+    int32_t nextGroup() const;
+    void workAhead(int32_t width, int32_t height);
 
     TDynaArray& m_slides;
     const TShowSettings& m_settings;
@@ -164,6 +166,15 @@ private:
     // m_fxNew holds LastFrame's pixels; ExportFrame holds them.
     bool m_fxNewIsLast = false;
     bool m_exportIsLast = false;
+    // While a slide stands still the window has time to spare: the next
+    // transition's start picture goes into m_fxOld (m_fxOldIsLast: it holds
+    // LastFrame's pixels), and the next group's first screen is composed
+    // into m_ahead, used when the change comes and its inputs are the same.
+    bool m_fxOldIsLast = false;
+    platform::GdiBitmap m_ahead;
+    CompositionInputs m_aheadInputs;
+    uint32_t m_aheadSeed = 0;
+    bool m_aheadValid = false;
     platform::GdiBitmap m_screen, m_spareScreen;
     bool m_musicOpen = false;
     bool m_cursorHidden = false;

@@ -436,85 +436,98 @@ TEST(Playback, ExportModeKeepsEveryFrame)
     EXPECT_TRUE(r.host.closed);
 }
 
-// A slide standing still is composed once and shown again; every frame must
-// still be exactly what composing it at its time gives: the picture moving
-// along its path, the target of a transition whose pattern draws random
-// numbers after a random placement, the export frame after the transition.
+// A slide standing still is composed once and shown again, and the show
+// window composes the next slide ahead meanwhile; every frame must still be
+// exactly what composing it at its time gives: the picture moving along its
+// path, the target of a transition whose pattern draws random numbers after
+// a random placement, the export frame after the transition.
 TEST(Playback, FramesShownAgainAreTheFramesComposedAtTheirTime)
 {
-    ShowRun r;
-    // Transition times off the 50 ms ticks: the last transition frame is
-    // not yet the slide.
-    TSlideRecord* still = addSlide(r.show, 0x0000FF, 420, 600);
-    TSlideRecord* moving = addSlide(r.show, 0x00FF00, 520, 1000);
-    for (TSlideRecord* s : {still, moving}) {
-        raster::deldib(s->Dib);
-        // A pattern, bigger than the screen, drawn shrunk.
-        s->Dib = testutil::patternImage(200, 75, 24, s == still ? 1 : 2);
-        s->KeepAspect = 1;
-        s->Placement = 9; // a random place, drawn before the pattern
-        s->Effect = 21;   // a scatter: the pattern draws random numbers too
-    }
-    *static_cast<TNodePoint*>(moving->Nodes->Add()) = {200, 100};
-    *static_cast<TNodePoint*>(moving->Nodes->Add()) = {-100, 300};
-    r.start();
-    r.playback->ExportMode = true;
-    r.playback->ExportWidth = r.host.size.width();
-    r.playback->ExportHeight = r.host.size.height();
+    for (const bool exporting : {true, false}) {
+        SCOPED_TRACE(exporting ? "export" : "show window");
+        ShowRun r;
+        // Transition times off the 50 ms ticks: the last transition frame
+        // is not yet the slide.
+        TSlideRecord* still = addSlide(r.show, 0x0000FF, 420, 600);
+        TSlideRecord* moving = addSlide(r.show, 0x00FF00, 520, 1000);
+        for (TSlideRecord* s : {still, moving}) {
+            raster::deldib(s->Dib);
+            // A pattern, bigger than the screen, drawn shrunk.
+            s->Dib = testutil::patternImage(200, 75, 24, s == still ? 1 : 2);
+            s->KeepAspect = 1;
+            s->Placement = 9; // a random place, drawn before the pattern
+            s->Effect = 21;   // a scatter: the pattern draws random numbers too
+        }
+        *static_cast<TNodePoint*>(moving->Nodes->Add()) = {200, 100};
+        *static_cast<TNodePoint*>(moving->Nodes->Add()) = {-100, 300};
+        r.start();
+        r.playback->ExportMode = exporting;
+        r.playback->ExportWidth = r.host.size.width();
+        r.playback->ExportHeight = r.host.size.height();
 
-    platform::GdiBitmap composed;
-    raster::TDibRecord start{}, target{}, out{};
-    const int w = r.host.size.width(), h = r.host.size.height();
-    for (raster::TDibRecord* d : {&start, &target, &out})
-        raster::newdib(d, w, h, 24, nullptr, 0);
-    std::memset(start.Bits, 0, raster::DibSizeImage(start));
-    int index = 0, moved = 0, repeated = 0;
-    uint64_t serial = r.playback->ExportSerial;
-    QImage last;
-    bool lastInTransition = true;
-    for (int tick = 0; tick < 60 && !r.host.closed; ++tick) {
-        r.ticks(50);
-        if (r.host.closed)
-            break;
-        if (r.playback->CurrentIndex != index) {
-            // The next transition starts from the last composition.
-            composed.readDibRows24(0, h, start.Bits);
-            index = r.playback->CurrentIndex;
+        platform::GdiBitmap composed;
+        raster::TDibRecord start{}, target{}, out{};
+        const int w = r.host.size.width(), h = r.host.size.height();
+        for (raster::TDibRecord* d : {&start, &target, &out})
+            raster::newdib(d, w, h, 24, nullptr, 0);
+        std::memset(start.Bits, 0, raster::DibSizeImage(start));
+        int index = 0, moved = 0, repeated = 0, changes = 0;
+        uint64_t serial = r.playback->ExportSerial;
+        QImage last;
+        bool lastInTransition = true;
+        for (int tick = 0; tick < 70 && !r.host.closed; ++tick) {
+            r.ticks(50);
+            if (r.host.closed)
+                break;
+            if (r.playback->CurrentIndex != index) {
+                // The next transition starts from the last composition.
+                composed.readDibRows24(0, h, start.Bits);
+                index = r.playback->CurrentIndex;
+                ++changes;
+            }
+            // The list's current slide is the shown group's last member.
+            EXPECT_EQ(r.show.Slides.Index(), index) << "tick " << tick;
+            const uint32_t elapsed = r.clock.now() - r.playback->SlideStart;
+            const Composition c =
+                ComposeSlide(r.show.Slides, index, w, h, int32_t(elapsed), r.playback->ShowSeed, composed, 0);
+            QImage expected = composed.image().convertToFormat(QImage::Format_RGB32);
+            if (c.TransitionRunning) {
+                composed.readDibRows24(0, h, target.Bits);
+                dofx(out, start, target, int32_t(elapsed), c.TransTime, c.EffectInUse);
+                platform::GdiBitmap fx;
+                fx.resize(w, h);
+                fx.writeDibRows(0, h, out.Bits, out.Info);
+                expected = fx.image().convertToFormat(QImage::Format_RGB32);
+            }
+            const QImage shown = r.host.frames.back().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown, expected) << "tick " << tick << " slide " << index << " at " << elapsed;
+            if (exporting) {
+                const QImage exported = QImage(r.playback->ExportFrame.Bits, w, h,
+                                               int(r.playback->ExportFrame.BytesPerRow), QImage::Format_BGR888)
+                                            .mirrored()
+                                            .convertToFormat(QImage::Format_RGB32);
+                ASSERT_EQ(exported, expected) << "tick " << tick;
+                // A still frame after a still frame leaves the export frame
+                // as it was, and says so.
+                if (shown == last && !c.TransitionRunning && !lastInTransition) {
+                    EXPECT_EQ(r.playback->ExportSerial, serial) << "tick " << tick;
+                } else if (shown != last) {
+                    EXPECT_NE(r.playback->ExportSerial, serial) << "tick " << tick;
+                }
+            }
+            if (shown == last && !c.TransitionRunning && !lastInTransition)
+                ++repeated;
+            else if (shown != last)
+                ++moved;
+            serial = r.playback->ExportSerial;
+            last = shown;
+            lastInTransition = c.TransitionRunning;
         }
-        const uint32_t elapsed = r.clock.now() - r.playback->SlideStart;
-        const Composition c =
-            ComposeSlide(r.show.Slides, index, w, h, int32_t(elapsed), r.playback->ShowSeed, composed, 0);
-        QImage expected = composed.image().convertToFormat(QImage::Format_RGB32);
-        if (c.TransitionRunning) {
-            composed.readDibRows24(0, h, target.Bits);
-            dofx(out, start, target, int32_t(elapsed), c.TransTime, c.EffectInUse);
-            platform::GdiBitmap fx;
-            fx.resize(w, h);
-            fx.writeDibRows(0, h, out.Bits, out.Info);
-            expected = fx.image().convertToFormat(QImage::Format_RGB32);
-        }
-        const QImage shown = r.host.frames.back().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shown, expected) << "tick " << tick << " slide " << index << " at " << elapsed;
-        const QImage exported = QImage(r.playback->ExportFrame.Bits, w, h, int(r.playback->ExportFrame.BytesPerRow),
-                                       QImage::Format_BGR888)
-                                    .mirrored()
-                                    .convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(exported, expected) << "tick " << tick;
-        // A still frame after a still frame leaves the export frame as it
-        // was, and says so.
-        if (shown == last && !c.TransitionRunning && !lastInTransition) {
-            ++repeated;
-            EXPECT_EQ(r.playback->ExportSerial, serial) << "tick " << tick;
-        } else if (shown != last) {
-            ++moved;
-            EXPECT_NE(r.playback->ExportSerial, serial) << "tick " << tick;
-        }
-        serial = r.playback->ExportSerial;
-        last = shown;
-        lastInTransition = c.TransitionRunning;
+        for (raster::TDibRecord* d : {&start, &target, &out})
+            raster::deldib(*d);
+        EXPECT_GT(moved, 20);
+        EXPECT_GT(repeated, 5);
+        // The show window goes round again: the first slide follows the last.
+        EXPECT_GE(changes, exporting ? 1 : 2);
     }
-    for (raster::TDibRecord* d : {&start, &target, &out})
-        raster::deldib(*d);
-    EXPECT_GT(moved, 20);
-    EXPECT_GT(repeated, 5);
 }
