@@ -5,12 +5,14 @@
 // a movement path first, so that no frame of a pause repeats the one
 // before:
 //
-//   mp4 export 1920x1080 at 30 fps: 1800 frames (60.0 s of show) in 41.2 s, 0.69 x real time
+//   mp4 export 1920x1080 at 30 fps: 1800 frames (60.0 s of show) in 41.2 s (processor 75.3 s), 0.69 x real time
 
 #include "export/mp4export.h"
 #include "show/showfile.h"
 
 #include <QGuiApplication>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -40,17 +42,28 @@ int main(int argc, char** argv)
             *static_cast<show::TNodePoint*>(slide->Nodes->Add()) = {0, 0};
         }
     }
+    // The processor time of every thread of the process, the encoder's
+    // included.
+    auto processor = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double p0 = processor();
     const auto t0 = std::chrono::steady_clock::now();
     const exports::Mp4Result result = exports::ExportMp4(doc.Slides, doc.Settings, video, args[1]);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double processorSeconds = processor() - p0;
     show::ClearSlides(doc.Slides);
     if (result.Status != exports::Mp4Status::Written) {
         std::fprintf(stderr, "%s\n", result.Error.toUtf8().constData());
         return 1;
     }
     const double showSeconds = double(result.Frames) / video.FramesPerSecond;
-    std::printf("mp4 export %dx%d at %d fps: %lld frames (%.1f s of show) in %.1f s, %.2f x real time\n",
+    std::printf("mp4 export %dx%d at %d fps: %lld frames (%.1f s of show) in %.1f s (processor %.1f s), %.2f x real "
+                "time\n",
                 video.Width, video.Height, video.FramesPerSecond, static_cast<long long>(result.Frames),
-                showSeconds, seconds, seconds / showSeconds);
+                showSeconds, seconds, processorSeconds, seconds / showSeconds);
     return 0;
 }

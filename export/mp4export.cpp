@@ -1,6 +1,7 @@
 #include "export/mp4export.h"
 
 #include "export/showsound.h"
+#include "export/yuv420.h"
 #include "platform/clock.h"
 #include "raster/rasterio.h"
 #include "show/playback.h"
@@ -16,7 +17,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -55,9 +55,6 @@ struct FrameFreer {
 };
 struct PacketFreer {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct SwsFreer {
-    void operator()(SwsContext* c) const { sws_freeContext(c); }
 };
 struct OutputCloser {
     void operator()(AVFormatContext* c) const
@@ -101,7 +98,6 @@ private:
     AVStream* m_audioStream = nullptr;
     std::unique_ptr<AVFrame, FrameFreer> m_picture, m_sound;
     std::unique_ptr<AVPacket, PacketFreer> m_packet;
-    std::unique_ptr<SwsContext, SwsFreer> m_convert;
     std::vector<int16_t> m_mix;
     uint64_t m_serial = 0;
     bool m_converted = false;
@@ -183,15 +179,6 @@ int Mp4Writer::open(const QString& file, int width, int height, int fps, int crf
         keep(av_frame_get_buffer(m_sound.get(), 0)) < 0)
         return m_error;
 
-    // Same size in and out: swscale takes its direct BGR to 4:2:0 path,
-    // which averages each 2 x 2 block for the colour.
-    m_convert.reset(sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
-                                   nullptr, nullptr, nullptr));
-    if (!m_convert)
-        return keep(AVERROR(ENOMEM));
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(m_convert.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     const int opened = avio_open2(&m_out->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, &options);
@@ -248,10 +235,15 @@ int Mp4Writer::addPicture(const raster::TDibRecord& picture, uint64_t serial, in
     if (!same && picture.Bits && raster::DibWidth(picture) == m_picture->width &&
         raster::DibHeight(picture) == m_picture->height && raster::DibBitCount(picture) == 24) {
         // DIB rows run bottom-up: start at the last row and step backwards.
-        const int stride = raster::DibBytesPerRow(picture);
-        const uint8_t* top = picture.Bits + size_t(m_picture->height - 1) * size_t(stride);
-        const int negative = -stride;
-        sws_scale(m_convert.get(), &top, &negative, 0, m_picture->height, m_picture->data, m_picture->linesize);
+        const ptrdiff_t stride = raster::DibBytesPerRow(picture);
+        const uint8_t* top = picture.Bits + (m_picture->height - 1) * stride;
+        Yuv420Planes planes;
+        planes.Y = m_picture->data[0];
+        planes.YStride = m_picture->linesize[0];
+        planes.U = m_picture->data[1];
+        planes.V = m_picture->data[2];
+        planes.ColourStride = m_picture->linesize[1];
+        BgrToYuv420(top, -stride, m_picture->width, m_picture->height, planes);
         m_serial = serial;
         m_converted = true;
     }
