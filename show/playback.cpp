@@ -413,18 +413,21 @@ void ShowPlayback::workAhead(int32_t width, int32_t height)
             m_fxOldIsLast = true;
         return;
     }
-    if (m_aheadValid)
-        return;
     const int32_t next = nextGroup();
     if (next < 0)
         return;
-    const uint32_t seed = platform::RandSeed;
     const int32_t selected = m_slides.Index();
-    m_aheadInputs = CompositionInputsAt(m_slides, next, width, height, 0, ShowSeed, DesktopWidthOverride);
-    const Composition c = ComposeSlide(m_slides, next, width, height, 0, ShowSeed, m_ahead, DesktopWidthOverride);
-    m_aheadSeed = platform::RandSeed;
-    m_aheadValid = c.Composed && m_ahead.width() == width && m_ahead.height() == height;
-    platform::RandSeed = seed;
+    CompositionInputs inputs = CompositionInputsAt(m_slides, next, width, height, 0, ShowSeed, DesktopWidthOverride);
+    // What was composed ahead before may be for another group or size (the
+    // user went back, the window changed): then it is done again.
+    if (!(m_aheadValid && inputs == m_aheadInputs)) {
+        const uint32_t seed = platform::RandSeed;
+        const Composition c = ComposeSlide(m_slides, next, width, height, 0, ShowSeed, m_ahead, DesktopWidthOverride);
+        m_aheadInputs = std::move(inputs);
+        m_aheadSeed = platform::RandSeed;
+        m_aheadValid = c.Composed && m_ahead.width() == width && m_ahead.height() == height;
+        platform::RandSeed = seed;
+    }
     if (selected >= 0 && selected < int32_t(m_slides.Count()))
         m_slides.Select(selected);
 }

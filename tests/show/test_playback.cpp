@@ -449,7 +449,9 @@ TEST(Playback, FramesShownAgainAreTheFramesComposedAtTheirTime)
         // Transition times off the 50 ms ticks: the last transition frame
         // is not yet the slide.
         TSlideRecord* still = addSlide(r.show, 0x0000FF, 420, 600);
-        TSlideRecord* moving = addSlide(r.show, 0x00FF00, 520, 1000);
+        // A short transition: its first frame already shows random pixels.
+        TSlideRecord* moving = addSlide(r.show, 0x00FF00, 120, 1000);
+        r.host.size = QSize(160, 120);
         for (TSlideRecord* s : {still, moving}) {
             raster::deldib(s->Dib);
             // A pattern, bigger than the screen, drawn shrunk.
@@ -475,15 +477,23 @@ TEST(Playback, FramesShownAgainAreTheFramesComposedAtTheirTime)
         uint64_t serial = r.playback->ExportSerial;
         QImage last;
         bool lastInTransition = true;
+        uint32_t slideStart = r.playback->SlideStart;
         for (int tick = 0; tick < 70 && !r.host.closed; ++tick) {
+            // The show window's user goes back (at the first slide: it
+            // starts again) and forward while slides stand still.
+            if (!exporting && tick == 16)
+                r.playback->BackBtnClick();
+            if (!exporting && tick == 27)
+                r.playback->ForwardBtnClick();
             r.ticks(50);
             if (r.host.closed)
                 break;
-            if (r.playback->CurrentIndex != index) {
+            if (r.playback->SlideStart != slideStart) {
                 // The next transition starts from the last composition.
                 composed.readDibRows24(0, h, start.Bits);
+                slideStart = r.playback->SlideStart;
+                changes += r.playback->CurrentIndex != index;
                 index = r.playback->CurrentIndex;
-                ++changes;
             }
             // The list's current slide is the shown group's last member.
             EXPECT_EQ(r.show.Slides.Index(), index) << "tick " << tick;
