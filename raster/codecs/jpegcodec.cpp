@@ -43,10 +43,6 @@ constexpr int kRowBatch = 16;
 // Working memory libjpeg may take for one picture (the coefficient buffer
 // of progressive files is the big part).
 constexpr long kMaxLibraryMemory = 512L * 1024 * 1024;
-// Progressive files with more scans than this are treated as damaged:
-// every scan walks the whole coefficient buffer, and real encoders write
-// about ten.
-constexpr int kMaxScans = 100;
 
 // ---------------------------------------------------------------------------
 // Errors: error_exit jumps back to the caller's setjmp; messages go nowhere.
@@ -174,7 +170,7 @@ struct Monitor {
 void monitorProgress(j_common_ptr cinfo)
 {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (d->input_scan_number > kMaxScans)
+    if (d->input_scan_number > kJpegMaxScans)
         failDamaged(cinfo);
     auto* m = reinterpret_cast<Monitor*>(cinfo->progress);
     if (m->readingScans && m->pub.pass_limit > 0) {

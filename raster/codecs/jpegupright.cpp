@@ -20,8 +20,6 @@ constexpr int kReencodeQuality = 95;
 // The lossless turn holds every coded block of the file; above this the
 // picture is decoded and turned in memory instead.
 constexpr uint64_t kMaxTurnMemory = 512ULL * 1024 * 1024;
-// As in the decoder: more scans than this mark a damaged file.
-constexpr int kMaxScans = 100;
 
 struct TjDestroy {
     void operator()(void* handle) const { tjDestroy(handle); }
@@ -92,7 +90,7 @@ bool turnableFrame(Bytes jpeg)
         p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, size_t(end - p - 1)));
         if (!p)
             break;
-        if (p[1] == 0xDA && ++scans > kMaxScans)
+        if (p[1] == 0xDA && ++scans > kJpegMaxScans)
             return false;
     }
     return scans > 0;

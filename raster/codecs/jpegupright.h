@@ -18,6 +18,11 @@
 
 namespace raster {
 
+// Progressive files with more scans than this are treated as damaged, by
+// the decoder and by the lossless turn alike: every scan walks the whole
+// coefficient buffer, and real encoders write about ten.
+constexpr int kJpegMaxScans = 100;
+
 // The upright file of a JPEG, when decodeJpegUpright turned one.
 struct UprightJpeg {
     int Orientation = 1;        // what the file's EXIF said (1..8); 1: the file is upright as it is
