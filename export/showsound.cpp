@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/mci.h"
 #include "platform/midilength.h"
+#include "platform/midisynth.h"
 #include "show/playback.h"
 
 #include <QFile>
@@ -16,7 +17,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <fluidsynth.h>
 
 #include <algorithm>
 #include <cstring>
@@ -53,21 +53,6 @@ struct PacketFreer {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 
-// The soundfonts the show's own MIDI playback takes, one by one.
-std::vector<std::string> soundFonts()
-{
-    std::vector<std::string> fonts;
-    const std::string all = platform::MidiSoundFonts();
-    size_t from = 0;
-    while (from < all.size()) {
-        const size_t to = std::min(all.find(';', from), all.size());
-        if (to > from)
-            fonts.push_back(all.substr(from, to - from));
-        from = to + 1;
-    }
-    return fonts;
-}
-
 // Renders a MIDI piece to its last note and the ring-out.
 bool renderMidi(const QByteArray& bytes, PcmSound& out)
 {
@@ -75,36 +60,8 @@ bool renderMidi(const QByteArray& bytes, PcmSound& out)
     const double lengthMs = platform::midiLengthMs(data, size_t(bytes.size()));
     if (lengthMs < 0)
         return false;
-    struct Synth {
-        fluid_settings_t* settings = new_fluid_settings();
-        fluid_synth_t* synth = nullptr;
-        fluid_player_t* player = nullptr;
-        ~Synth()
-        {
-            if (player)
-                delete_fluid_player(player);
-            if (synth)
-                delete_fluid_synth(synth);
-            if (settings)
-                delete_fluid_settings(settings);
-        }
-    } s;
-    if (!s.settings)
-        return false;
-    fluid_settings_setnum(s.settings, "synth.sample-rate", double(kMixRate));
-    // No audio driver and no MIDI input: the synthesizer only computes.
-    fluid_settings_setint(s.settings, "synth.threadsafe-api", 0);
-    s.synth = new_fluid_synth(s.settings);
-    if (!s.synth)
-        return false;
-    bool font = false;
-    for (const std::string& path : soundFonts())
-        font = fluid_synth_sfload(s.synth, path.c_str(), 1) != FLUID_FAILED || font;
-    if (!font)
-        return false;
-    s.player = new_fluid_player(s.synth);
-    if (!s.player || fluid_player_add_mem(s.player, bytes.constData(), size_t(bytes.size())) != FLUID_OK ||
-        fluid_player_play(s.player) != FLUID_OK)
+    platform::MidiSynth synth(bytes.constData(), size_t(bytes.size()), double(kMixRate), platform::MidiSoundFonts());
+    if (!synth.ready())
         return false;
     const int64_t total = std::min<int64_t>(kMaxFrames, int64_t((lengthMs + kMidiRingOutMs) * kMixRate / 1000.0));
     out.samples.assign(size_t(total) * kMixChannels, 0);
@@ -112,7 +69,7 @@ bool renderMidi(const QByteArray& bytes, PcmSound& out)
     for (int64_t at = 0; at < total; at += kPiece) {
         const int n = int(std::min(kPiece, total - at));
         int16_t* p = out.samples.data() + at * kMixChannels;
-        if (fluid_synth_write_s16(s.synth, n, p, 0, 2, p, 1, 2) != FLUID_OK)
+        if (!synth.write(p, n))
             return false;
     }
     return true;

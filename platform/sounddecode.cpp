@@ -1,10 +1,10 @@
 #include "platform/sounddecode.h"
 
 #include "platform/midilength.h"
+#include "platform/midisynth.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <fluidsynth.h>
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
 
@@ -258,53 +258,18 @@ ChunkPtr decodeVorbis(const std::string& path, const MixerFormat& mixer, const s
 ChunkPtr decodeMidi(const std::vector<uint8_t>& bytes, double lengthMs, const MixerFormat& mixer,
                     const std::atomic<bool>& cancelled)
 {
-    struct Synth {
-        fluid_settings_t* settings = new_fluid_settings();
-        fluid_synth_t* synth = nullptr;
-        fluid_player_t* player = nullptr;
-        ~Synth()
-        {
-            if (player)
-                delete_fluid_player(player);
-            if (synth)
-                delete_fluid_synth(synth);
-            if (settings)
-                delete_fluid_settings(settings);
-        }
-    } s;
-    if (!s.settings)
+    MidiSynth synth(bytes.data(), bytes.size(), double(mixer.rate), mixer.soundFonts);
+    if (!synth.ready())
         return nullptr;
-    fluid_settings_setnum(s.settings, "synth.sample-rate", double(mixer.rate));
-    double rate = 0;
-    fluid_settings_getnum(s.settings, "synth.sample-rate", &rate);
-    s.synth = new_fluid_synth(s.settings);
-    if (!s.synth)
-        return nullptr;
-    bool font = false;
-    size_t from = 0;
-    while (from <= mixer.soundFonts.size()) {
-        const size_t to = std::min(mixer.soundFonts.find(';', from), mixer.soundFonts.size());
-        const std::string path = mixer.soundFonts.substr(from, to - from);
-        if (!path.empty() && fluid_synth_sfload(s.synth, path.c_str(), 1) != FLUID_FAILED)
-            font = true;
-        from = to + 1;
-    }
-    if (!font)
-        return nullptr;
-    s.player = new_fluid_player(s.synth);
-    if (!s.player || fluid_player_add_mem(s.player, bytes.data(), bytes.size()) != FLUID_OK
-        || fluid_player_play(s.player) != FLUID_OK)
-        return nullptr;
-
+    const double rate = synth.rate();
     PcmSink sink(mixer);
     if (!sink.begin(AUDIO_S16SYS, 2, int(rate)))
         return nullptr;
     const size_t limit = bytesFor(lengthMs + kMidiTailMs, mixer);
     constexpr int kFrames = 1024;
     std::vector<int16_t> piece(kFrames * 2);
-    while (!cancelled && sink.size() < limit && fluid_player_get_status(s.player) == FLUID_PLAYER_PLAYING) {
-        if (fluid_synth_write_s16(s.synth, kFrames, piece.data(), 0, 2, piece.data(), 1, 2) != FLUID_OK
-            || !sink.put(piece.data(), piece.size() * sizeof(int16_t)))
+    while (!cancelled && sink.size() < limit && synth.playing()) {
+        if (!synth.write(piece.data(), kFrames) || !sink.put(piece.data(), piece.size() * sizeof(int16_t)))
             return nullptr;
     }
     return cancelled ? nullptr : sink.finish(limit);
