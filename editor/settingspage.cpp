@@ -583,41 +583,39 @@ void SettingsPage::UserTextBtnClick()
     m_preview->Repaint();
 }
 
-void SettingsPage::swapRows(int from, int to)
+void SettingsPage::moveRow(int from, int to)
 {
-    // The rows change contents; the selection moves with the slide, and
-    // the other selected rows keep theirs.
-    QTreeWidgetItem* a = ImageBox->topLevelItem(from);
-    QTreeWidgetItem* b = ImageBox->topLevelItem(to);
-    const QSignalBlocker blocker(ImageBox);
-    for (int c = 0; c < 4; ++c) {
-        const QString text = a->text(c);
-        a->setText(c, b->text(c));
-        b->setText(c, text);
+    // Both lists of slides are built anew from the slides' new order, so
+    // "Bilder hinzufügen" never acts on a row that now names another
+    // slide. The selection moves with the slide; the other selected rows
+    // keep theirs.
+    std::vector<int> rows = SelectedRows();
+    std::replace(rows.begin(), rows.end(), from, to);
+    m_host.UpdateListBox();
+    {
+        const QSignalBlocker blocker(ImageBox);
+        ImageBox->clearSelection();
+        for (int row : rows)
+            if (QTreeWidgetItem* item = ImageBox->topLevelItem(row))
+                item->setSelected(true);
+        ImageBox->setCurrentItem(ImageBox->topLevelItem(to), 0, QItemSelectionModel::NoUpdate);
     }
-    const QIcon icon = a->icon(0);
-    a->setIcon(0, b->icon(0));
-    b->setIcon(0, icon);
-    a->setSelected(false);
-    b->setSelected(true);
-    ImageBox->scrollToItem(b);
-    UpdateListBoxTimes();
-    m_show.Slides.Select(FirstSelected());
-    m_preview->Repaint();
+    ImageBox->scrollToItem(ImageBox->topLevelItem(to));
+    ChangeImageBox();
 }
 
 void SettingsPage::UpSBtnClick()
 {
     const int i = FirstSelected();
     if (MoveSlideUp(m_show, i))
-        swapRows(i, i - 1);
+        moveRow(i, i - 1);
 }
 
 void SettingsPage::DownSBtnClick()
 {
     const int i = FirstSelected();
     if (MoveSlideDown(m_show, i))
-        swapRows(i, i + 1);
+        moveRow(i, i + 1);
 }
 
 void SettingsPage::DelPicClick()

@@ -82,8 +82,9 @@ private:
     void buildControls(QTabWidget* tabs);
     // Writes into every selected slide, unless the update guard is set.
     void writeSelected(const std::function<void(show::TSlideRecord&)>& write);
-    // Rows from and to after their slides changed places; to is selected.
-    void swapRows(int from, int to);
+    // After the slide of row from moved to row to: both lists rebuilt, the
+    // selection moved with it.
+    void moveRow(int from, int to);
     void setControlsEnabled(bool enabled);
     void loadControls(const show::TSlideRecord& slide);
     void editFirstSelected();
