@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -464,4 +465,17 @@ TEST(SlideShowPage, PassingTheShowOnAsksForTheFileFirst)
     EXPECT_EQ(boxes.shown().size(), 1u);
     // The editor goes on with its own show.
     EXPECT_EQ(e.form->windowTitle(), "KOR-VAN Lumivox 3.0 - [Unbenannt.sli]");
+}
+
+TEST(SettingsPage, EveryTransitionHasANameOfItsOwn)
+{
+    Editor e(1);
+    auto* effects = e.find<QComboBox>("EffektList");
+    QStringList names;
+    for (int i = 0; i < effects->count(); ++i)
+        names << effects->itemText(i);
+    ASSERT_EQ(names.size(), 37);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 37) << names.join(" | ").toStdString();
+    EXPECT_EQ(names[25], QStringLiteral("Rechtecke von unten/rechts"));
+    EXPECT_EQ(names[29], QStringLiteral("Rechtecke von unten/rechts zufällig"));
 }
