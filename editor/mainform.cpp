@@ -568,8 +568,9 @@ void TMainForm::AddFilesBtnClick()
     platform::FileDialogOptions options;
     options.filter = raster::GetDIBOpenFilter();
     const QStringList files = platform::GetOpenFileNames(this, options);
-    if (!files.isEmpty())
-        AddFiles(files);
+    if (files.isEmpty())
+        return; // cancelled: the lists and their selection stay as they are
+    AddFiles(files);
     UpdateListBox();
 }
 
@@ -673,10 +674,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this && m_mainTabs->currentWidget() == m_pictureTabs &&
         m_pictureTabs->currentWidget() == m_reviewPage) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        const int notches = wheel->angleDelta().y() / 120;
-        if (notches != 0)
-            m_reviewPage->WheelScroll(-notches);
+        m_reviewPage->WheelTurned(static_cast<QWheelEvent*>(event)->angleDelta().y());
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -266,6 +266,17 @@ void ReviewPage::WheelScroll(int notches)
     setScrollPosition(scrollPosition() + WheelStep * notches);
 }
 
+void ReviewPage::WheelTurned(int angleDelta)
+{
+    // Touchpads and smooth wheels turn by parts of a notch: the parts add
+    // up. Qt counts a turn away from the user positive.
+    m_wheelRest += angleDelta;
+    const int notches = m_wheelRest / WheelNotch;
+    m_wheelRest -= notches * WheelNotch;
+    if (notches != 0)
+        WheelScroll(-notches);
+}
+
 void ReviewPage::ScrollImageInView()
 {
     const ReviewGrid grid(PaintBox2->width(), slideCount());
@@ -322,12 +333,8 @@ bool ReviewPage::eventFilter(QObject* watched, QEvent* event)
             updateGridSize();
         } else if (event->type() == QEvent::Wheel) {
             // The grid scrolls by the page's own step, never by the scroll
-            // box's line step. Qt counts a turn away from the user positive.
-            m_wheelRest += static_cast<QWheelEvent*>(event)->angleDelta().y();
-            const int notches = m_wheelRest / WheelNotch;
-            m_wheelRest -= notches * WheelNotch;
-            if (notches != 0)
-                WheelScroll(-notches);
+            // box's line step.
+            WheelTurned(static_cast<QWheelEvent*>(event)->angleDelta().y());
             return true;
         }
     }

@@ -47,6 +47,9 @@ public:
     // (the wheel turned down, towards the user) scroll down, negative ones
     // up. Qt's angleDelta().y() / 120 counts the other way round.
     void WheelScroll(int notches);
+    // A wheel or touchpad turned by angleDelta (120 a notch); what is
+    // below a notch is kept for the next turn.
+    void WheelTurned(int angleDelta);
     // Scrolls so that the review slide's frame is shown whole.
     void ScrollImageInView();
     void UpBtn2Click();

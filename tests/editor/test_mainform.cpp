@@ -22,10 +22,14 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QWheelEvent>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -427,6 +431,64 @@ TEST(EditorMainForm, AScanBecomesASlideNamedScannedJpg)
     EXPECT_EQ(testutil::maxDifference(e.form->document().slide(1)->Dib, expected), 0);
     // A scan has no folder: the favourites are those of the file.
     EXPECT_EQ(e.form->favourites().folders().size(), 1);
+    e.form->hide();
+    show::ClearSlides(e.form->document().Slides);
+}
+
+TEST(EditorMainForm, CancellingTheDiasPagesOpenDialogKeepsTheSelection)
+{
+    Editor e;
+    for (int i = 0; i < 3; ++i)
+        show::AddNewSlide(e.form->document(), testutil::solidImage(8, 6, 0x102030),
+                          QStringLiteral("/bilder/%1.jpg").arg(i));
+    e.form->UpdateListBox();
+    auto* box = e.find<QTreeWidget>("ImageBox");
+    box->clearSelection();
+    box->topLevelItem(1)->setSelected(true);
+    box->topLevelItem(2)->setSelected(true);
+    {
+        platform::FileDialogScript files;
+        files.cancel();
+        e.find<QToolButton>("AddFilesBtn")->click();
+    }
+    EXPECT_FALSE(box->topLevelItem(0)->isSelected());
+    EXPECT_TRUE(box->topLevelItem(1)->isSelected());
+    EXPECT_TRUE(box->topLevelItem(2)->isSelected());
+    show::ClearSlides(e.form->document().Slides);
+}
+
+TEST(EditorMainForm, TouchpadTurnsOverSichtenAddUpToNotches)
+{
+    Editor e;
+    for (int i = 0; i < 60; ++i)
+        show::AddNewSlide(e.form->document(), testutil::solidImage(8, 6, 0x102030),
+                          QStringLiteral("/bilder/%1.jpg").arg(i));
+    e.form->UpdateListBox();
+    e.form->resize(800, 600);
+    e.form->show();
+    auto* tabs = e.find<QTabWidget>("MainPages");
+    auto* pictureTabs = e.find<QTabWidget>("BilderPages");
+    tabs->setCurrentWidget(pictureTabs);
+    pictureTabs->setCurrentWidget(e.find<QWidget>("ReviewPage"));
+    QApplication::processEvents();
+    auto* scroll = e.find<QScrollArea>("ScrollBox2");
+    scroll->verticalScrollBar()->setValue(100);
+    // A turn in parts of a notch, over the grid and over another control
+    // of the window, as a touchpad sends it.
+    auto turn = [&](QWidget* over, int delta) {
+        QWheelEvent wheel(QPointF(10, 10), over->mapToGlobal(QPointF(10, 10)), QPoint(0, delta / 4),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+        QApplication::sendEvent(over, &wheel);
+    };
+    for (int i = 0; i < 3; ++i)
+        turn(scroll->viewport(), -40);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 120);
+    for (int i = 0; i < 6; ++i)
+        turn(e.find<QWidget>("PaintBox2"), -30);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 140);
+    turn(tabs, 90);
+    turn(scroll->viewport(), 90);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 120);
     e.form->hide();
     show::ClearSlides(e.form->document().Slides);
 }
