@@ -529,6 +529,12 @@ void TMainForm::VideoExportClick()
 // Vorschau".
 void TMainForm::WebgoBtnClick()
 {
+    // A design with a file missing stops the export before a name is asked.
+    const exports::AlbumOutcome design = exports::CheckDesign(m_webAlbumPage->Options().DesignFolder);
+    for (const exports::AlbumMessage& message : design.Messages)
+        platform::MessageBox(message.Text, message.Caption, message.Icon);
+    if (!design.Messages.empty())
+        return;
     platform::FileDialogOptions dialog;
     dialog.filter = QStringLiteral("HTML Dateien (*.htm)|*.htm; *.html");
     dialog.defaultExt = QStringLiteral("htm");

@@ -19,9 +19,9 @@ namespace editor {
 
 namespace {
 
-bool desktopOpen(const QString& path)
+bool desktopOpen(const QUrl& address)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(address);
 }
 
 BrowserOpenHook& browserOpenHook()
@@ -60,12 +60,14 @@ WebPreviewPage::WebPreviewPage(QWidget* parent) : QWidget(parent)
 
     WebBrowser = new QTextBrowser(this);
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
-    WebBrowser->setOpenLinks(true);
+    // The preview follows links itself: it cannot show pages on the web.
+    WebBrowser->setOpenLinks(false);
     WebBrowser->setPlaceholderText(
         QStringLiteral("Hier erscheint Ihr Web FotoAlbum, sobald Sie es auf der Seite \"Web FotoAlbum\" erstellt haben."));
     layout->addWidget(WebBrowser, 1);
 
     connect(OpenBrowserBtn, &QToolButton::clicked, this, &WebPreviewPage::OpenBrowserBtnClick);
+    connect(WebBrowser, &QTextBrowser::anchorClicked, this, &WebPreviewPage::WebBrowserAnchorClicked);
 }
 
 void WebPreviewPage::Navigate(const QString& file)
@@ -80,7 +82,16 @@ void WebPreviewPage::Navigate(const QString& file)
 void WebPreviewPage::OpenBrowserBtnClick()
 {
     if (!m_file.isEmpty())
-        browserOpenHook()(m_file);
+        browserOpenHook()(QUrl::fromLocalFile(m_file));
+}
+
+void WebPreviewPage::WebBrowserAnchorClicked(const QUrl& link)
+{
+    const QUrl address = WebBrowser->source().resolved(link);
+    if (address.isLocalFile())
+        WebBrowser->setSource(address);
+    else
+        browserOpenHook()(address);
 }
 
 bool SaveWebPreviewPageShot(const QString& path)

@@ -9,12 +9,13 @@
 class QLabel;
 class QTextBrowser;
 class QToolButton;
+class QUrl;
 
 namespace editor {
 
-// Opens a local file in the user's web browser; true when it was handed
-// over.
-using BrowserOpenHook = std::function<bool(const QString& path)>;
+// Opens an address (a local file, or a page on the web) in the user's web
+// browser; true when it was handed over.
+using BrowserOpenHook = std::function<bool(const QUrl& address)>;
 // Replaces it (tests never launch a browser); an empty function brings back
 // the program's own. Returns the one that was in place.
 BrowserOpenHook SetBrowserOpenHook(BrowserOpenHook hook);
@@ -30,6 +31,9 @@ public:
     QString PageFile() const { return m_file; }
 
     void OpenBrowserBtnClick();
+    // A link clicked in the preview: the album's own pages open in the
+    // preview, every other address in the user's browser.
+    void WebBrowserAnchorClicked(const QUrl& link);
 
 private:
     QString m_file;

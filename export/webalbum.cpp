@@ -289,6 +289,14 @@ QStringList DesignNames(const QString& templateFolder)
     return QDir(templateFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+AlbumOutcome CheckDesign(const QString& designFolder)
+{
+    AlbumOutcome outcome;
+    Design design;
+    loadDesign(designFolder, design, outcome);
+    return outcome;
+}
+
 AlbumOutcome ExportAlbum(const show::ShowDocument& show, const QString& overviewPath, const AlbumOptions& options,
                          const AlbumProgress& progress)
 {

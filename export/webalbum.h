@@ -84,6 +84,11 @@ using AlbumProgress = std::function<void(int done, int total)>;
 AlbumOutcome ExportAlbum(const show::ShowDocument& show, const QString& overviewPath, const AlbumOptions& options,
                          const AlbumProgress& progress = {});
 
+// The message ExportAlbum would give for the design in designFolder when
+// one of its files cannot be read, before anything is asked or written;
+// no messages when the design is whole.
+AlbumOutcome CheckDesign(const QString& designFolder);
+
 // Replaces, for each key in list order, every occurrence of the key in text
 // by the value at the same position, searching from the start of the text
 // after each replacement, so a value may bring in later keys, which are

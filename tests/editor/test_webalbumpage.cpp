@@ -23,11 +23,16 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace editor;
@@ -104,8 +109,8 @@ struct BrowserRecorder {
     BrowserOpenHook previous;
     BrowserRecorder()
     {
-        previous = SetBrowserOpenHook([this](const QString& path) {
-            opened << path;
+        previous = SetBrowserOpenHook([this](const QUrl& address) {
+            opened << (address.isLocalFile() ? address.toLocalFile() : address.toString());
             return true;
         });
     }
@@ -282,6 +287,73 @@ TEST(EditorWebAlbumPage, AFolderThatCannotBeMadeIsToldAndNothingIsShown)
     EXPECT_EQ(messages.shown()[0].icon, platform::MsgIcon::Error);
     EXPECT_TRUE(e.find<QTextBrowser>("WebBrowser")->source().isEmpty());
     EXPECT_FALSE(e.find<QToolButton>("OpenBrowserBtn")->isEnabled());
+}
+
+// Clicks on the preview's links: the album's own pages open in the preview,
+// an outside address in the user's browser, and the preview stays.
+TEST(EditorWebAlbumPage, OutsideLinksOpenInTheBrowserAndThePreviewStays)
+{
+    EditorWithShow e;
+    BrowserRecorder browser;
+    platform::MessageBoxScript messages;
+    platform::FileDialogScript dialogs;
+    const QString overview = e.dir.filePath(QStringLiteral("album/index.htm"));
+    auto* showPages = e.find<QTabWidget>("ShowPages");
+    e.find<QTabWidget>("MainPages")->setCurrentWidget(showPages);
+    showPages->setCurrentWidget(e.find<QWidget>("WebAlbumPage"));
+    dialogs.choose(overview);
+    e.find<QToolButton>("WebgoBtn")->click();
+    auto* view = e.find<QTextBrowser>("WebBrowser");
+    ASSERT_EQ(view->source(), QUrl::fromLocalFile(overview));
+    QApplication::processEvents();
+
+    // Clicks the middle of the first piece of text linking to an address
+    // that satisfies wanted.
+    auto clickLink = [&](const std::function<bool(const QString&)>& wanted) {
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.charFormat().isAnchor() || !wanted(fragment.charFormat().anchorHref()))
+                    continue;
+                QTextCursor cursor(view->document());
+                cursor.setPosition(fragment.position() + fragment.length() / 2);
+                view->setTextCursor(cursor);
+                view->ensureCursorVisible();
+                const QPoint at = view->cursorRect(cursor).center();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(clickLink([](const QString& href) { return href.startsWith(QLatin1String("http")); }));
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_TRUE(browser.opened[0].startsWith(QLatin1String("http"))) << browser.opened[0].toStdString();
+    EXPECT_EQ(view->source(), QUrl::fromLocalFile(overview));
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("Web FotoAlbum")));
+
+    ASSERT_TRUE(clickLink([](const QString& href) { return href.startsWith(QLatin1String("./html/")); }));
+    EXPECT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(view->source(), QUrl::fromLocalFile(e.dir.filePath(QStringLiteral("album/html/foto1.htm"))));
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+// A design with a file missing is told before a name is asked for.
+TEST(EditorWebAlbumPage, AMissingDesignFileIsToldBeforeTheNameIsAsked)
+{
+    EditorWithShow e;
+    const QString missing = e.dir.filePath(QStringLiteral("template/Klassisch/detail.htm"));
+    ASSERT_TRUE(QFile::remove(missing));
+    platform::MessageBoxScript messages;
+    platform::FileDialogScript dialogs;
+    dialogs.choose(e.dir.filePath(QStringLiteral("album/index.htm")));
+    e.find<QToolButton>("WebgoBtn")->click();
+    EXPECT_TRUE(dialogs.shown().empty());
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("Fehler: Die Vorlagen-Datei ")))
+        << messages.shown()[0].text.toStdString();
+    EXPECT_TRUE(messages.shown()[0].text.contains(QStringLiteral("detail.htm")));
+    EXPECT_FALSE(QFileInfo::exists(e.dir.filePath(QStringLiteral("album"))));
 }
 
 // Pictures of both pages for a look at their layout (run by name).
