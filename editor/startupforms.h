@@ -1,8 +1,7 @@
 #pragma once
 // The windows the editor makes at start-up, after its main window and in
-// this order, each once for the life of the program. Windows that are not
-// built yet stand in the list as empty dialogs with their caption, so the
-// order and the names hold from the start.
+// this order, each once for the life of the program: the image editor and
+// the show window. Every other dialog is made when it is used.
 
 #include <QList>
 #include <QWidget>

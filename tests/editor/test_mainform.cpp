@@ -5,6 +5,7 @@
 #include "editor/addpicturespage.h"
 #include "editor/mainform.h"
 #include "editor/startupforms.h"
+#include "imageeditor/dibmainform.h"
 #include "platform/filedialog.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
@@ -12,6 +13,7 @@
 #include "raster/rasterio.h"
 #include "show/progresspanel.h"
 #include "show/showfile.h"
+#include "show/showform.h"
 #include "tests/testutil.h"
 
 #include <QAbstractItemView>
@@ -356,18 +358,20 @@ TEST(EditorMainForm, TheStartUpListOfWindows)
     Editor e;
     e.form->CreateStartupForms();
     const auto& forms = e.form->StartupForms();
-    const auto& list = editor::StartupFormList();
-    ASSERT_EQ(forms.size(), list.size());
-    EXPECT_EQ(QString::fromLatin1(list.constFirst().name), "TDistributeForm");
-    EXPECT_EQ(QString::fromLatin1(list.constLast().name), "TShowForm");
-    EXPECT_EQ(list.size(), 34);
-    for (qsizetype i = 0; i + 1 < forms.size(); ++i) {
-        EXPECT_EQ(forms[i]->objectName(), QString::fromLatin1(list[i].name));
-        EXPECT_TRUE(forms[i]->windowTitle().startsWith(QString::fromUtf8(list[i].caption))) << list[i].name;
-        EXPECT_EQ(forms[i]->parent(), e.form.get());
-    }
-    EXPECT_TRUE(e.form->ShowForm());
-    EXPECT_EQ(e.form->findChild<QWidget*>("TDIBMainForm")->windowTitle(), "Lumivox: Pictorion - NONAME [1:1]");
+    // The windows that live for the whole program, made once in this order;
+    // no empty stand-ins beside them.
+    ASSERT_EQ(forms.size(), 2);
+    EXPECT_TRUE(dynamic_cast<imageeditor::TDIBMainForm*>(forms[0]));
+    EXPECT_EQ(forms[1], static_cast<QWidget*>(e.form->ShowForm()));
+    ASSERT_TRUE(e.form->ShowForm());
+    for (QWidget* form : forms)
+        EXPECT_EQ(form->parent(), e.form.get());
+    EXPECT_EQ(forms[0]->windowTitle(), "Lumivox: Pictorion - NONAME [1:1]");
+    e.form->CreateStartupForms(); // once only
+    EXPECT_EQ(e.form->StartupForms(), forms);
+    EXPECT_EQ(e.form->findChildren<QWidget*>(QStringLiteral("TDIBMainForm")).size(), 1);
+    for (const char* unused : {"TDistributeForm", "TUDPosForm", "TResizeForm", "TFreeDepthForm"})
+        EXPECT_FALSE(e.form->findChild<QWidget*>(QLatin1String(unused))) << unused;
 
     // The three tabs, their pages in order.
     auto* tabs = e.find<QTabWidget>("MainPages");

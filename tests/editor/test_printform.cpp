@@ -576,6 +576,30 @@ TEST(PrintViewerShots, SaveBothWindows)
     const QImage print(dir.filePath("print.png")), view(dir.filePath("view.png"));
     EXPECT_GE(print.width(), 190 + 150);
     EXPECT_EQ(view.size(), QSize(532, 420));
+    // Both windows show the sample photo: its sky and its meadow are on
+    // screen, the sky above the meadow.
+    auto sky = [](QRgb c) { return qBlue(c) >= 200 && qBlue(c) > qRed(c) + 15 && qBlue(c) > qGreen(c); };
+    auto meadow = [](QRgb c) { return qGreen(c) > qRed(c) + 40 && qGreen(c) > qBlue(c) + 40; };
+    for (const QImage& shot : {print, view}) {
+        int skyPixels = 0, meadowPixels = 0;
+        long skyRows = 0, meadowRows = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb c = shot.pixel(x, y);
+                if (sky(c)) {
+                    ++skyPixels;
+                    skyRows += y;
+                } else if (meadow(c)) {
+                    ++meadowPixels;
+                    meadowRows += y;
+                }
+            }
+        EXPECT_GT(skyPixels, 1000);
+        EXPECT_GT(meadowPixels, 500);
+        if (skyPixels > 0 && meadowPixels > 0) {
+            EXPECT_LT(skyRows / skyPixels, meadowRows / meadowPixels);
+        }
+    }
     if (qEnvironmentVariableIsSet("LUMIVOX_SHOT_DIR")) {
         const QString out = qEnvironmentVariable("LUMIVOX_SHOT_DIR");
         editor::SavePrintFormShot(out + "/printform.png");
