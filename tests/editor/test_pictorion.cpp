@@ -553,10 +553,12 @@ TEST(EditorPictorion, EveryMenuItemShowsWhatItDid)
             EXPECT_EQ(shown, QStringList{QStringLiteral("Dateiauswahl")});
             break;
         case Shows::ColourCount:
-            ASSERT_EQ(boxes.shown().size(), 1u);
-            EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("Es werden ")));
-            EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral(" Farben im Bild benutzt.")));
-            EXPECT_EQ(boxes.shown()[0].caption, QStringLiteral("Benutzte Farben"));
+            EXPECT_EQ(boxes.shown().size(), 1u);
+            for (const platform::ShownMessage& box : boxes.shown()) {
+                EXPECT_TRUE(box.text.startsWith(QStringLiteral("Es werden ")));
+                EXPECT_TRUE(box.text.endsWith(QStringLiteral(" Farben im Bild benutzt.")));
+                EXPECT_EQ(box.caption, QStringLiteral("Benutzte Farben"));
+            }
             EXPECT_EQ(doc.UndoCount, undoBefore);
             EXPECT_EQ(doc.Modified, modifiedBefore);
             break;
