@@ -2,8 +2,9 @@
 // The handlers of Pictorion's menu items that open a dialog (or act on a
 // selection as well as on the whole picture). The menu table
 // (imageeditor/menucommands.h) names them for its items; each is called
-// <item's objectName>Click. Every one does nothing without a picture and
-// takes its own undo snapshot, once its dialog was confirmed.
+// <item's objectName>Click. Every one does nothing without a picture, and
+// takes its own undo snapshot when it changes the picture (after its
+// dialog was confirmed).
 
 #include <cstdint>
 
