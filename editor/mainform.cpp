@@ -604,10 +604,10 @@ imageeditor::TDIBMainForm* TMainForm::Pictorion()
     auto* form = findChild<imageeditor::TDIBMainForm*>(QStringLiteral("TDIBMainForm"));
     if (form && !m_pictorionWired) {
         m_pictorionWired = true;
-        form->setDialogCommand(QStringLiteral("&Drucken..."), [form] {
+        form->setCommand(QStringLiteral("Drucken1"), [form] {
             PrintWithDialog(form->document().Image, QStringLiteral("Lumivox: Pictorion Bild"), form);
         });
-        form->setDialogCommand(QStringLiteral("Drucker &einrichten..."), [form] { RunPrinterSetup(form); });
+        form->setCommand(QStringLiteral("Druckereinrichten1"), [form] { RunPrinterSetup(form); });
     }
     return form;
 }

@@ -1,17 +1,9 @@
 #include "imageeditor/dibmainform.h"
 
-#include "filters/colour.h"
-#include "filters/convolve.h"
-#include "filters/depth.h"
-#include "filters/effects.h"
-#include "filters/filterrecord.h"
 #include "filters/messages.h"
-#include "filters/palfile.h"
-#include "filters/geometry.h"
 #include "imageeditor/clipboard.h"
 #include "imageeditor/colorpanel.h"
 #include "imageeditor/configbars.h"
-#include "imageeditor/dialogs/dialogcommands.h"
 #include "imageeditor/dialogs/previewsession.h"
 #include "imageeditor/cursors.h"
 #include "imageeditor/document.h"
@@ -41,7 +33,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -175,7 +169,6 @@ TDIBMainForm::TDIBMainForm(QWidget* parent, const QString& programFolder)
     if (NewWindow(first.get(), QStringLiteral("NONAME")))
         first.release();
     chooseTool(ToolButton::ZoomBtn);
-    RegisterDialogCommands(*this);
     resize(900, 640);
 }
 
@@ -198,187 +191,77 @@ const raster::TDibRecord& TDIBMainForm::PatternImage() const
     return m_pattern.get();
 }
 
-QAction* TDIBMainForm::action(const QString& text) const
+QAction* TDIBMainForm::action(const QString& name) const
 {
-    return m_actions.value(text, nullptr);
+    return m_actions.value(name, nullptr);
 }
 
-QAction* TDIBMainForm::addItem(QMenu* menu, const char* name, const char* text, const QKeySequence& keys,
-                               std::function<void()> run)
+bool TDIBMainForm::setCommand(const QString& name, std::function<void()> command)
 {
-    QAction* item = menu->addAction(QString::fromUtf8(text));
-    item->setObjectName(QString::fromLatin1(name));
-    if (!keys.isEmpty())
-        item->setShortcut(keys);
-    connect(item, &QAction::triggered, this, [this, run = std::move(run)] {
-        run();
-        UpdateMenuItems();
-    });
-    m_actions.insert(item->text(), item);
-    return item;
-}
-
-QMenu* TDIBMainForm::addMenu(QMenu* parent, const char* name, const char* text)
-{
-    QMenu* menu = parent ? parent->addMenu(QString::fromUtf8(text)) : MainMenu->addMenu(QString::fromUtf8(text));
-    menu->setObjectName(QString::fromLatin1(name));
-    menu->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Item"));
-    m_actions.insert(menu->title(), menu->menuAction());
-    return menu;
+    const MenuEntry* entry = findMenuEntry(name);
+    if (!entry || entry->kind != MenuEntryKind::Item)
+        return false;
+    m_programCommands.insert(name, std::move(command));
+    return true;
 }
 
 void TDIBMainForm::buildMenus()
 {
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
-    auto dialog = [this](const char* text) { return [this, t = QString::fromUtf8(text)] { runMenuCommand(t); }; };
-    const auto& command = dialog;
-    Document& doc = document();
-
-    QMenu* file = addMenu(nullptr, "Datei1", "&Datei");
-    addItem(file, "Neu1", "&Neu...", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { NewItemClick(); });
-    addItem(file, "ffnen1", "Ö&ffnen...", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { OpenItemClick(); });
-    addItem(file, "Speichern1", "S&peichern", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveItemClick(); });
-    addItem(file, "Speichernunter1", "Speichern &unter...", QKeySequence(Qt::Key_F12), [this] { SaveAsItemClick(); });
-    file->addSeparator();
-    addItem(file, "Scannerauswhlen1", "Scanner auswä&hlen...", {}, [this] { platform::TWAIN_SelectScanner(this); });
-    addItem(file, "Bildscannen1", "Bild &scannen...", {}, [this] { platform::TWAIN_ScanImage(this); });
-    file->addSeparator();
-    addItem(file, "Drucken1", "&Drucken...", QKeySequence(Qt::CTRL | Qt::Key_P), dialog("&Drucken..."));
-    addItem(file, "Druckereinrichten1", "Drucker &einrichten...", {}, dialog("Drucker &einrichten..."));
-    file->addSeparator();
-    addItem(file, "ZurckzuLumivox1", "&Zurück zu Lumivox...", {}, [this] { BackToLumivoxClick(); });
-
-    QMenu* edit = addMenu(nullptr, "Bearbeiten1", "&Bearbeiten");
-    addItem(edit, "Rckgngig1", "&Rückgängig", QKeySequence(Qt::CTRL | Qt::Key_Z), [&doc] {
-        if (doc.UndoCount > 0)
-            doc.LoadFromUndo();
-    });
-    edit->addSeparator();
-    addItem(edit, "Ausschneiden1", "&Ausschneiden", QKeySequence(Qt::CTRL | Qt::Key_X),
-            [&doc] { Cut(doc, *QGuiApplication::clipboard()); });
-    addItem(edit, "CopyItem", "&Kopieren", QKeySequence(Qt::CTRL | Qt::Key_C),
-            [&doc] { CopyItemClick(doc, *QGuiApplication::clipboard()); });
-    QMenu* paste = addMenu(edit, "Einfgen1", "&Einfügen");
-    addItem(paste, "AlsBild1", "Als neues &Bild", QKeySequence(Qt::CTRL | Qt::Key_V), [this] {
-        raster::DibGuard pasted(AlsBild1Click(*QGuiApplication::clipboard()));
-        if (NewWindow(pasted.get(), QString()))
-            pasted.release();
-    });
-    addItem(paste, "AlsAuswahl1", "Als neue &Auswahl", QKeySequence(Qt::CTRL | Qt::Key_E),
-            [&doc] { PasteAlsAuswahl(doc, *QGuiApplication::clipboard(), false); });
-    addItem(paste, "AlsTransparenteAuswahl1", "Als &transparente Auswahl",
-            QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_E),
-            [&doc] { PasteAlsAuswahl(doc, *QGuiApplication::clipboard(), true); });
-    addItem(edit, "Lschen1", "&Löschen", QKeySequence(Qt::Key_Delete), [&doc] { Lschen1Click(doc); });
-    addItem(edit, "Zwischenablagelschen1", "&Zwischenablage löschen", {},
-            [] { ClearClipboard(*QGuiApplication::clipboard()); });
-
-    QMenu* view = addMenu(nullptr, "Betrachten1", "B&etrachten");
-    QMenu* larger = addMenu(view, "Vergrert1", "Vergrößert");
-    for (int n = 2; n <= 16; ++n) {
-        const QByteArray text = (n < 10 ? QStringLiteral("&%1:1").arg(n) : QStringLiteral("%1:1").arg(n)).toUtf8();
-        const QByteArray name = QStringLiteral("Zoom%1zu1").arg(n).toLatin1();
-        addItem(larger, name.constData(), text.constData(), {}, [this, n] { SetZoom(n, 1); });
+    QHash<QString, QMenu*> menus;
+    for (const MenuEntry& entry : PictorionMenu()) {
+        QMenu* parent = menus.value(entry.parent, nullptr);
+        Q_ASSERT(entry.parent.isEmpty() || parent);
+        switch (entry.kind) {
+        case MenuEntryKind::Separator:
+            if (parent)
+                parent->addSeparator();
+            break;
+        case MenuEntryKind::Menu: {
+            QMenu* menu = parent ? parent->addMenu(entry.label) : MainMenu->addMenu(entry.label);
+            menu->setObjectName(entry.name);
+            menu->menuAction()->setObjectName(entry.name);
+            menus.insert(entry.name, menu);
+            m_actions.insert(entry.name, menu->menuAction());
+            break;
+        }
+        case MenuEntryKind::Item: {
+            QAction* item = parent->addAction(entry.label);
+            item->setObjectName(entry.name);
+            if (!entry.keys.isEmpty())
+                item->setShortcut(entry.keys);
+            connect(item, &QAction::triggered, this, [this, &entry] { runEntry(entry); });
+            m_actions.insert(entry.name, item);
+            break;
+        }
+        }
     }
-    QMenu* smaller = addMenu(view, "Verkleinert1", "Verkleinert");
-    for (int d = 2; d <= 16; ++d) {
-        const QByteArray text = (d < 10 ? QStringLiteral("1:&%1").arg(d) : QStringLiteral("1:%1").arg(d)).toUtf8();
-        const QByteArray name = QStringLiteral("Zoom1zu%1").arg(d).toLatin1();
-        addItem(smaller, name.constData(), text.constData(), {}, [this, d] { SetZoom(1, d); });
+}
+
+void TDIBMainForm::runEntry(const MenuEntry& entry)
+{
+    std::function<void()> run;
+    if (entry.run)
+        run = [this, &entry] { entry.run(*this); };
+    else
+        run = m_programCommands.value(entry.name);
+    if (!run)
+        return;
+    if (entry.undo == UndoStep::First) {
+        Document& doc = document();
+        if (!doc.Image.Bits)
+            return;
+        doc.FinishDraging();
+        if (!doc.SaveForUndo())
+            return;
+        run();
+        setProgress(0);
+        afterPixelCommand(true);
+    } else {
+        run();
     }
-    addItem(view, "Nichtvergrert1", "&Nicht vergrößert (1:1)", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N),
-            [this] { SetZoom(1, 1); });
-    view->addSeparator();
-    addItem(view, "Werkzeugleisten1", "Werkzeugleisten...", {}, [this] { ConfigBarsClick(); });
-
-    QMenu* picture = addMenu(nullptr, "Bild1", "B&ild");
-    addItem(picture, "Horizontalspiegeln1", "&Horizontal spiegeln", QKeySequence(Qt::CTRL | Qt::Key_I),
-            command("&Horizontal spiegeln"));
-    addItem(picture, "Vertikalspiegeln1", "&Vertikal spiegeln", QKeySequence(Qt::CTRL | Qt::Key_M),
-            command("&Vertikal spiegeln"));
-    addItem(picture, "Rotieren1", "&Rotieren...", QKeySequence(Qt::CTRL | Qt::Key_R), dialog("&Rotieren..."));
-    picture->addSeparator();
-    addItem(picture, "ZurAuswahlverkleinern1", "Zur Auswahl ver&kleinern", QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_S),
-            command("Zur Auswahl ver&kleinern"));
-    addItem(picture, "Randhinzufgen1", "R&and hinzufügen...", {}, dialog("R&and hinzufügen..."));
-    addItem(picture, "Leinwandgrendern1", "&Leinwandgröße ändern...", {}, dialog("&Leinwandgröße ändern..."));
-    addItem(picture, "Grendern1", "&Größe ändern...", QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_R),
-            dialog("&Größe ändern..."));
-
-    QMenu* colours = addMenu(nullptr, "Farben1", "F&arben");
-    QMenu* adjust = addMenu(colours, "Anpassen1", "&Anpassen");
-    addItem(adjust, "HelligkeitKontrast1", "&Helligkeit, Kontrast und Sättigung...", {},
-            dialog("&Helligkeit, Kontrast und Sättigung..."));
-    addItem(adjust, "GammaKorrektur1", "Gamma  &Korrektur...", {}, dialog("Gamma  &Korrektur..."));
-    addItem(adjust, "GlanzlichtMitteSchatten1", "&Glanzlicht, Mitte, Schatten...", {},
-            dialog("&Glanzlicht, Mitte, Schatten..."));
-    addItem(adjust, "RotGrnBlau1", "&Rot/Grün/Blau...", {}, dialog("&Rot/Grün/Blau..."));
-    addItem(colours, "Colorieren1", "&Colorieren...", {}, dialog("&Colorieren..."));
-    colours->addSeparator();
-    addItem(colours, "Graustufen1", "&Graustufen", {}, command("&Graustufen"));
-    addItem(colours, "Farbverteilungoptimieren1", "&Farbverteilung optimieren", {}, command("&Farbverteilung optimieren"));
-    addItem(colours, "Farbenumkehren1", "Farben &umkehren", {}, command("Farben &umkehren"));
-    addItem(colours, "Tiefebeschrnken1", "Tiefe &beschränken...", {}, dialog("Tiefe &beschränken..."));
-    addItem(colours, "Solarisieren1", "S&olarisieren...", {}, dialog("S&olarisieren..."));
-    colours->addSeparator();
-    QMenu* down = addMenu(colours, "Farbtiefeverkleinern1", "Farbtiefe ver&kleinern");
-    addItem(down, "N2Farben1Bit1", "&2 Farben (1 Bit)...", {}, dialog("&2 Farben (1 Bit)..."));
-    addItem(down, "N16Farben4Bit1", "&16 Farben (4 Bit)...", {}, dialog("&16 Farben (4 Bit)..."));
-    addItem(down, "N256Farben8Bit1", "2&56 Farben (8 Bit)...", {}, dialog("2&56 Farben (8 Bit)..."));
-    addItem(down, "XFarben1", "&X Farben (4 Bit/8 Bit)...", {}, dialog("&X Farben (4 Bit/8 Bit)..."));
-    QMenu* up = addMenu(colours, "Farbtiefevergrern1", "Farbtiefe &vergrößern");
-    addItem(up, "N16Farben4Bit2", "&16 Farben (4 Bit)", {}, command("&16 Farben (4 Bit)"));
-    addItem(up, "N256Farben8Bit2", "2&56 Farben (8 Bit)", {}, command("2&56 Farben (8 Bit)"));
-    addItem(up, "N16MillionenFarben1", "1&6 Millionen Farben (24 Bit)", {}, command("1&6 Millionen Farben (24 Bit)"));
-    colours->addSeparator();
-    addItem(colours, "PaletteladenBildanpassen1", "&Palette laden + Bild anpassen...", {},
-            dialog("&Palette laden + Bild anpassen..."));
-    addItem(colours, "Paletteladen1", "Palette &laden...", {}, dialog("Palette &laden..."));
-    addItem(colours, "Palettespeichern1", "Palette &speichern...", {}, dialog("Palette &speichern..."));
-    addItem(colours, "Paletteeditieren1", "Palette &editieren...", {}, dialog("Palette &editieren..."));
-    addItem(colours, "BenutzteFarbenzhlen1", "&Benutzte Farben zählen", {}, command("&Benutzte Farben zählen"));
-
-    QMenu* effects = addMenu(nullptr, "Effekte1", "E&ffekte");
-    QMenu* edges = addMenu(effects, "EckFilter1", "&Eck Filter");
-    QMenu* focus = addMenu(effects, "FokussierungsFilter1", "Foku&ssierungs Filter");
-    QMenu* special = addMenu(effects, "SpezialFilter1", "Spe&zial Filter");
-    for (const filters::BuiltInFilter& f : filters::builtInFilters()) {
-        const QString item = QString::fromLatin1(f.item);
-        QMenu* into = item.contains(QLatin1String("Emboss")) ? special
-                      : item.contains(QLatin1String("oft")) || item.contains(QLatin1String("eich")) ||
-                              item.contains(QLatin1String("harp")) || item.contains(QLatin1String("chrf"))
-                          ? focus
-                          : edges;
-        addItem(into, f.item, f.caption, {}, command(f.caption));
-    }
-    addItem(special, "Erweitern1", "&Erweitern", {}, command("&Erweitern"));
-    addItem(special, "Auswaschen1", "&Auswaschen", {}, command("&Auswaschen"));
-    addItem(special, "MosaikEffekt1", "&Mosaik Effekt...", {}, dialog("&Mosaik Effekt..."));
-    QMenu* noise = addMenu(effects, "Strungen1", "&Störungen");
-    addItem(noise, "Hinzufgen1", "&Hinzufügen...", {}, dialog("&Hinzufügen..."));
-    addItem(noise, "Entfernen1", "&Entfernen...", {}, dialog("&Entfernen..."));
-    QMenu* deform = addMenu(effects, "Deformationen1", "&Deformationen");
-    addItem(deform, "PerspektiveSchrgstellen1", "&Perspektive/Schrägstellen...", {},
-            dialog("&Perspektive/Schrägstellen..."));
-    addItem(deform, "Wlben1", "&Wölben...", {}, dialog("&Wölben..."));
-    effects->addSeparator();
-    addItem(effects, "Druckknopferstellen1", "Druckknopf erstellen...", {}, dialog("Druckknopf erstellen..."));
-    addItem(effects, "Schattenhinzufgen1", "&Schatten hinzufügen...", {}, dialog("&Schatten hinzufügen..."));
-    addItem(effects, "BenutzerdefinierteFilter1", "Benu&tzerdefinierte Filter...", {},
-            dialog("Benu&tzerdefinierte Filter..."));
-
-    QMenu* selection = addMenu(nullptr, "Auswahl1", "&Auswahl");
-    addItem(selection, "Allesauswhlen1", "&Alles auswählen", QKeySequence(Qt::CTRL | Qt::Key_A), [&doc] { doc.SelectAll(); });
-    addItem(selection, "Nichtauswhlen1", "&Nicht auswählen", QKeySequence(Qt::CTRL | Qt::Key_D),
-            [&doc] { doc.SelectNone(); });
-    addItem(selection, "Auswahlumkehren1", "Auswahl &umkehren", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I),
-            [&doc] { doc.InvertSelection(); });
-    selection->addSeparator();
-    addItem(selection, "VomUntergrundlsen1", "Vom Untergrund &lösen", QKeySequence(Qt::CTRL | Qt::Key_F),
-            [&doc] { doc.DetachSelection(); });
-    addItem(selection, "MitUntergrundverschmelzen1", "Mit Untergrund &verschmelzen",
-            QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F), [&doc] { doc.MergeSelection(); });
+    UpdateMenuItems();
 }
 
 void TDIBMainForm::buildToolBars()
@@ -390,30 +273,31 @@ void TDIBMainForm::buildToolBars()
         const char* name;
         const char* text;
         const char* hint;
-        const char* item; // the menu item it stands for
+        const char* item; // objectName of the menu item it stands for
     };
     static const Button standard[] = {
-        {"NewBtn", "Neu", "Neu...", "&Neu..."},
-        {"OpenBtn", "Öffnen", "Öffnen...", "Ö&ffnen..."},
-        {"SaveBtn", "Speichern", "Speichern", "S&peichern"},
-        {"CutBtn", "Ausschneiden", "Ausschneiden", "&Ausschneiden"},
-        {"CopyBtn", "Kopieren", "Kopieren", "&Kopieren"},
-        {"PasteBtn", "Einfügen", "Einfügen", "Als neue &Auswahl"},
-        {"UndoBtn", "Rückgängig", "Rückgängig", "&Rückgängig"},
-        {"PrintBtn", "Drucken", "Drucken...", "&Drucken..."},
-        {"BackBtn", "Zurück", "Zurück zu Lumivox...", "&Zurück zu Lumivox..."},
+        {"NewBtn", "Neu", "Neu...", "Neu1"},
+        {"OpenBtn", "Öffnen", "Öffnen...", "ffnen1"},
+        {"SaveBtn", "Speichern", "Speichern", "Speichern1"},
+        {"CutBtn", "Ausschneiden", "Ausschneiden", "Ausschneiden1"},
+        {"CopyBtn", "Kopieren", "Kopieren", "CopyItem"},
+        {"PasteBtn", "Einfügen", "Einfügen", "AlsAuswahl1"},
+        {"UndoBtn", "Rückgängig", "Rückgängig", "Rckgngig1"},
+        {"PrintBtn", "Drucken", "Drucken...", "Drucken1"},
+        {"BackBtn", "Zurück", "Zurück zu Lumivox...", "ZurckzuLumivox1"},
     };
     for (const Button& b : standard) {
         QAction* button = SpeedPanel->addAction(QString::fromUtf8(b.text));
         button->setObjectName(QString::fromLatin1(b.name));
         button->setToolTip(QString::fromUtf8(b.hint));
         button->setStatusTip(QString::fromUtf8(b.hint));
-        QAction* item = m_actions.value(QString::fromUtf8(b.item));
+        QAction* item = m_actions.value(QString::fromLatin1(b.item));
+        Q_ASSERT(item);
         connect(button, &QAction::triggered, item, &QAction::trigger);
         // The button follows its item's enabling (the paste button the
-        // clipboard's, as "&Einfügen" does).
+        // clipboard's, as the menu "&Einfügen" does).
         QAction* follows = QString::fromLatin1(b.name) == QLatin1String("PasteBtn")
-                               ? m_actions.value(QStringLiteral("&Einfügen"))
+                               ? m_actions.value(QStringLiteral("Einfgen1"))
                                : item;
         connect(follows, &QAction::changed, button, [button, follows] { button->setEnabled(follows->isEnabled()); });
     }
@@ -670,20 +554,6 @@ void TDIBMainForm::SetZoom(int num, int den)
 
 // Commands on the pixels.
 
-void TDIBMainForm::setDialogCommand(const QString& itemText, std::function<void()> command)
-{
-    m_dialogCommands.insert(itemText, std::move(command));
-}
-
-void TDIBMainForm::runMenuCommand(const QString& itemText)
-{
-    const auto found = m_dialogCommands.constFind(itemText);
-    if (found != m_dialogCommands.constEnd() && *found)
-        (*found)();
-    else
-        RunCommand(itemText);
-}
-
 filters::FilterContext TDIBMainForm::MakeContext()
 {
     const Document& doc = document();
@@ -736,64 +606,6 @@ void TDIBMainForm::afterPixelCommand(bool depthChanged)
     UpdateMenuItems();
 }
 
-void TDIBMainForm::RunCommand(const QString& text)
-{
-    Document& doc = document();
-    if (!doc.Image.Bits)
-        return;
-    filters::FilterContext context = MakeContext();
-    if (text == QLatin1String("Zur Auswahl ver&kleinern")) {
-        CropToSelection(doc, [this](int percent) { setProgress(percent); });
-        afterPixelCommand(false);
-        return;
-    }
-    if (text == QLatin1String("&Benutzte Farben zählen")) {
-        filters::show(filters::messagesFor(filters::CountColors(doc.Image, context), doc.HasSelection));
-        return;
-    }
-    // Every other command changes the pixels: the float is merged into the
-    // picture first, and the snapshot taken.
-    doc.FinishDraging();
-    if (!doc.SaveForUndo())
-        return;
-    context.selection = {doc.HasSelection, doc.SelMask, doc.SelLeft, doc.SelTop, doc.SelRight, doc.SelBottom};
-    bool depthChanged = false;
-    if (text == QLatin1String("&Horizontal spiegeln") || text == QLatin1String("&Vertikal spiegeln")) {
-        const bool horizontal = text == QLatin1String("&Horizontal spiegeln");
-        raster::TDibRecord flipped = horizontal ? filters::FlipH(doc.Image) : filters::FlipV(doc.Image);
-        if (!flipped.Bits) {
-            filters::show(filters::noMemoryMessage());
-            return;
-        }
-        raster::deldib(doc.Image);
-        doc.Image = flipped;
-    } else if (text == QLatin1String("&Erweitern")) {
-        filters::show(filters::messagesFor(filters::DibDilateFilter(doc.Image, context)));
-    } else if (text == QLatin1String("&Auswaschen")) {
-        filters::show(filters::messagesFor(filters::DibErodeFilter(doc.Image, context)));
-    } else if (text == QLatin1String("&Graustufen")) {
-        filters::DibGrayscale(doc.Image, context);
-    } else if (text == QLatin1String("&Farbverteilung optimieren")) {
-        filters::StretchHistogramm(doc.Image, context);
-    } else if (text == QLatin1String("Farben &umkehren")) {
-        filters::DibInvert(doc.Image, context);
-    } else if (text == QLatin1String("&16 Farben (4 Bit)") || text == QLatin1String("2&56 Farben (8 Bit)") ||
-               text == QLatin1String("1&6 Millionen Farben (24 Bit)")) {
-        const int target = text.startsWith(QLatin1String("&16")) ? 4 : text.startsWith(QLatin1String("2&56")) ? 8 : 24;
-        if (filters::DepthUpTo(doc.Image, target, context)) {
-            doc.Col1 = context.Col1;
-            doc.Col2 = context.Col2;
-            depthChanged = true;
-        }
-    } else {
-        for (const filters::BuiltInFilter& f : filters::builtInFilters())
-            if (text == QString::fromUtf8(f.caption))
-                filters::show(filters::messagesFor(filters::applyBuiltInFilter(doc.Image, f, context)));
-    }
-    setProgress(0);
-    afterPixelCommand(depthChanged);
-}
-
 void TDIBMainForm::Rotate(const RotateChoice& choice)
 {
     if (RotateCommand(document(), choice))
@@ -838,6 +650,25 @@ bool TDIBMainForm::event(QEvent* event)
     return QDialog::event(event);
 }
 
+void TDIBMainForm::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (document().CancelPlacing())
+            UpdateMenuItems();
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A field's Enter ends its edit; the window has no default button.
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TDIBMainForm::mouseMoveEvent(QMouseEvent* event)
 {
     setStatusText(1, QStringLiteral("Bild: keins"));
@@ -875,8 +706,8 @@ void TDIBMainForm::UpdateMenuItems()
     facts.floating = doc.Floating;
     facts.zoomOneToOne = doc.ZoomNum == 1 && doc.ZoomDen == 1;
     facts.clipboardHasPicture = ClipboardHasPicture(*QGuiApplication::clipboard());
-    for (const auto& [text, on] : MenuEnabling(facts))
-        if (QAction* item = m_actions.value(text))
+    for (const auto& [name, on] : MenuEnabling(facts))
+        if (QAction* item = m_actions.value(name))
             item->setEnabled(on);
 }
 

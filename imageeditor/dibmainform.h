@@ -12,6 +12,7 @@
 
 #include "filters/selection.h"
 #include "imageeditor/documenthost.h"
+#include "imageeditor/menucommands.h"
 #include "imageeditor/menurules.h"
 #include "imageeditor/rotatecommand.h"
 #include "raster/dibguard.h"
@@ -26,6 +27,7 @@
 
 class QAction;
 class QButtonGroup;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -60,9 +62,9 @@ public:
     QProgressBar* ShowProzent = nullptr;
 
     Document& document();
-    // The menu item (or submenu) with this text, "&" included; null when
-    // there is none.
-    QAction* action(const QString& text) const;
+    // The menu item (or the menu) with this objectName (the menu table's,
+    // imageeditor/menucommands.h); null when there is none.
+    QAction* action(const QString& name) const;
     QToolButton* toolButton(ToolButton tool) const { return m_toolButtons[size_t(tool)]; }
     // Chooses a tool as its button does.
     void chooseTool(ToolButton tool);
@@ -97,12 +99,11 @@ public:
 
     // "&Rotieren..." with the rotate dialog's choice.
     void Rotate(const RotateChoice& choice);
-    // The pixel commands that need no dialog of their own, by menu text.
-    void RunCommand(const QString& itemText);
-    // What a menu item of the picture, colour and effect menus runs, by its
-    // text: a command set here replaces the item's own (the items with a
-    // dialog do nothing until theirs is set).
-    void setDialogCommand(const QString& itemText, std::function<void()> command);
+    // The handler of a menu item that the program around the window
+    // supplies (printing), by the item's objectName; such an item does
+    // nothing until it is set. False for a name the menu table does not
+    // hold.
+    bool setCommand(const QString& name, std::function<void()> command);
     // A command on the picture's pixels as the menus run them: a float is
     // merged into the picture first, the undo snapshot taken (nothing
     // happens when it is refused), then op runs with the document's
@@ -147,14 +148,17 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // Only "&Zurück zu Lumivox..." closes the window: Escape gives up a
+    // float or text being placed and does nothing else; Enter presses no
+    // default button.
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void buildMenus();
     void buildToolBars();
-    QAction* addItem(QMenu* menu, const char* name, const char* text, const QKeySequence& keys,
-                     std::function<void()> run);
-    QMenu* addMenu(QMenu* parent, const char* name, const char* text);
+    // Runs a menu item as its table entry says.
+    void runEntry(const MenuEntry& entry);
     void setProgress(int percent);
     // The open dialog for a picture, starting where the last one ended;
     // "" for Cancel.
@@ -162,12 +166,10 @@ private:
     bool saveTo(const QString& path, int format);
     bool askJpegQuality(int format);
     void afterPixelCommand(bool depthChanged);
-    // A picture, colour or effect menu item: its set command, else its own.
-    void runMenuCommand(const QString& itemText);
 
     QString m_programDir;
-    QHash<QString, QAction*> m_actions;
-    QHash<QString, std::function<void()>> m_dialogCommands;
+    QHash<QString, QAction*> m_actions; // by objectName
+    QHash<QString, std::function<void()>> m_programCommands;
     std::array<std::unique_ptr<Tool>, ToolButtonCount> m_tools;
     std::array<QToolButton*, ToolButtonCount> m_toolButtons{};
     QButtonGroup* m_toolGroup = nullptr;

@@ -441,6 +441,9 @@ bool Document::TakeImage(const TDibRecord& image, const QString& name)
     SelMask = mask;
     ZoomNum = ZoomDen = 1;
     DocName = name;
+    // The file the previous picture came from or went to is not this
+    // picture's: saving it asks for a name (Open sets the file afterwards).
+    forgetFile();
     UpdateCaption();
     m_host->SetZoom(1, 1);
     m_host->repaintColorBar();
@@ -466,9 +469,17 @@ void Document::ResetDocument()
     if (Image.Bits)
         makeEmptyMask(SelMask, 320, 200);
     Modified = false;
+    forgetFile();
     m_host->SetZoom(ZoomNum, ZoomDen);
     m_host->repaintImage({});
     m_host->UpdateMenuItems();
+}
+
+void Document::forgetFile()
+{
+    DocPath.clear();
+    DocFormat = 0;
+    HasDocPath = false;
 }
 
 void Document::UpdateSelddib()
@@ -581,6 +592,7 @@ bool Document::startFloat(TDibRecord image, TDibRecord mask, TDibRecord backgrou
     Background = background;
     DragMode = mode;
     Tracking = true;
+    m_placingSnapshot = mode == DragPlaceFloat && UndoCount > 0 ? UndoSlots[size_t(UndoCount - 1)].Serial : 0;
     CurX = DibWidth(Image) / 2;
     CurY = DibHeight(Image) / 2;
     if (!Captured)
@@ -784,6 +796,34 @@ void Document::FinishDraging()
     m_host->UpdateMenuItems();
 }
 
+bool Document::CancelPlacing()
+{
+    if (DragMode != DragPlaceFloat || !Tracking)
+        return false;
+    const bool ownStep = m_placingSnapshot != 0 && UndoCount > 0 &&
+                         UndoSlots[size_t(UndoCount - 1)].Serial == m_placingSnapshot;
+    m_placingSnapshot = 0;
+    if (ownStep) {
+        const bool wasModified = UndoSlots[size_t(UndoCount - 1)].Modified;
+        LoadFromUndo();
+        if (DragMode == DragNone) {
+            if (Modified != wasModified) {
+                Modified = wasModified;
+                UpdateCaption();
+            }
+            return true;
+        }
+    }
+    // Without its step: the picture as it is under the float.
+    const QRect drawn = FloatPlaced ? floatRect() : QRect();
+    if (floatMatchesImage())
+        std::memcpy(Image.Bits, Background.Bits, DibSizeImage(Image));
+    releaseFloat();
+    requestRepaint(drawn);
+    m_host->UpdateMenuItems();
+    return true;
+}
+
 void Document::StartTracking(int32_t x, int32_t y)
 {
     Tracking = true;
@@ -829,6 +869,8 @@ bool Document::SaveForUndo()
         tellNoMemory();
         return false;
     }
+    slot.Modified = Modified;
+    slot.Serial = ++m_snapshotSerial;
     if (!Modified) {
         Modified = true;
         UpdateCaption();

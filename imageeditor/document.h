@@ -67,6 +67,8 @@ struct UndoSnapshot {
     bool FloatHasMask = false;
     int32_t FloatLeft = 0;
     int32_t FloatTop = 0;
+    bool Modified = false; // the document's flag before the snapshot
+    uint64_t Serial = 0;   // which snapshot this is
 };
 
 // Zoom steps: in, 1:d goes to 1:(d - 1) and n:1 to (n + 1):1, up to 16:1;
@@ -178,14 +180,15 @@ public:
 
     // Puts a picture into the document, which takes it over: the previous
     // picture, selection, float and undo stack are released, zoom 1:1,
-    // DocName := name, Col1 := 0 and Col2 := the last colour. When the new
+    // DocName := name, no file to save to (DocPath, DocFormat, HasDocPath
+    // cleared), Col1 := 0 and Col2 := the last colour. When the new
     // selection mask cannot be made the message "Konnte Bitmap nicht
     // erstellen." is shown, nothing changes and the picture stays the
     // caller's (false).
     bool TakeImage(const TDibRecord& image, const QString& name);
     // Empties the document after its picture was taken out by the caller
     // (Image is not released): no selection, no float, no undo, a black
-    // 320 x 200 picture, not modified.
+    // 320 x 200 picture, not modified, no file to save to.
     void ResetDocument();
 
     // Traces Outline, the box and HasSelection afresh from SelMask.
@@ -195,7 +198,9 @@ public:
     // (the memory message shown).
     bool MakeSelectionDragable();
     // Starts a float from image (and mask, with hasMask), which the document
-    // takes over in every case. A transparent float without mask gets a
+    // takes over in every case. For a float to be placed (DragPlaceFloat:
+    // paste, text) the caller has taken the undo snapshot just before, the
+    // one CancelPlacing goes back to. A transparent float without mask gets a
     // mask of its own. False when image holds no pixels, or when the
     // background copy cannot be made (then the memory message is shown);
     // the given images are released either way.
@@ -216,6 +221,11 @@ public:
     // Ends the floating state: the picture keeps the float where it was
     // drawn, the selection keeps its bits.
     void FinishDraging();
+    // Gives up a float that is following the mouse to be placed (paste,
+    // text): the document is as it was before it came, with the undo step
+    // taken for it gone and the changed mark as it was. False when no float
+    // is being placed.
+    bool CancelPlacing();
 
     // Starts / ends a mouse action at view point (x, y).
     void StartTracking(int32_t x, int32_t y);
@@ -275,6 +285,7 @@ public:
     QRect selectionRect() const;
 
 private:
+    void forgetFile();
     void releaseFloat();
     void requestRepaint(const QRect& imageRect);
     bool makeEmptyMask(TDibRecord& mask, int32_t width, int32_t height);
@@ -282,6 +293,8 @@ private:
                     bool hasMask);
     bool floatMatchesImage();
 
+    uint64_t m_snapshotSerial = 0;  // the last snapshot's number
+    uint64_t m_placingSnapshot = 0; // the snapshot taken for the float being placed
     DocumentHost m_noHost;
     DocumentHost* m_host = &m_noHost;
 };

@@ -2,75 +2,7 @@
 
 #include "platform/paths.h"
 
-#include <array>
-
 namespace imageeditor {
-
-std::vector<std::pair<QString, bool>> MenuEnabling(const DocumentFacts& f)
-{
-    std::vector<std::pair<QString, bool>> out;
-    auto set = [&](const char* text, bool on) { out.emplace_back(QString::fromUtf8(text), on); };
-
-    for (const char* always : {"B&etrachten", "B&ild", "F&arben", "&Auswahl", "S&peichern", "Speichern &unter...",
-                               "&Drucken...", "&Ausschneiden", "&Löschen", "&Kopieren", "Als neue &Auswahl",
-                               "Als &transparente Auswahl"})
-        set(always, true);
-    set("&Rückgängig", f.undoCount > 0);
-    set("&Einfügen", f.clipboardHasPicture);
-    set("Als neues &Bild", f.clipboardHasPicture);
-    set("&Zwischenablage löschen", f.clipboardHasPicture);
-    set("Vom Untergrund &lösen", f.hasSelection && !f.floating);
-    set("Mit Untergrund &verschmelzen", f.floating);
-    set("&Nicht auswählen", f.hasSelection);
-    set("&Nicht vergrößert (1:1)", !f.zoomOneToOne);
-
-    const bool image = f.hasImage;
-    const int bits = f.bitCount;
-    // The effects work on the picture or its selection, but not on a
-    // selection that floats above it.
-    set("E&ffekte", image && !f.floating);
-    for (const char* truecolour : {"&Deformationen", "Druckknopf erstellen...", "&Eck Filter", "Foku&ssierungs Filter",
-                                   "&Störungen", "Spe&zial Filter", "Benu&tzerdefinierte Filter..."})
-        set(truecolour, image && bits == 24);
-    for (const char* palette : {"Palette &laden...", "Palette &speichern...", "Palette &editieren..."})
-        set(palette, image && (bits == 4 || bits == 8));
-    for (const char* notMono : {"&Palette laden + Bild anpassen...", "&Anpassen", "&Colorieren...", "&Graustufen",
-                                "&Farbverteilung optimieren", "Tiefe &beschränken...", "S&olarisieren..."})
-        set(notMono, image && bits != 1);
-
-    // The depth menus: on for the depths a picture can go to.
-    struct DepthRow {
-        int bits;
-        std::optional<bool> down;
-        std::array<std::optional<bool>, 4> downItems; // 1 Bit, 4 Bit, 8 Bit, X Farben
-        std::optional<bool> up;
-        std::array<std::optional<bool>, 3> upItems; // 4 Bit, 8 Bit, 24 Bit
-    };
-    static const DepthRow rows[] = {
-        {1, false, {}, true, {true, true, true}},
-        {4, true, {true, false, false, false}, true, {false, true, true}},
-        {8, true, {true, true, false, true}, true, {false, false, true}},
-        {24, true, {true, true, true, true}, false, {}},
-    };
-    static const char* downNames[] = {"&2 Farben (1 Bit)...", "&16 Farben (4 Bit)...", "2&56 Farben (8 Bit)...",
-                                      "&X Farben (4 Bit/8 Bit)..."};
-    static const char* upNames[] = {"&16 Farben (4 Bit)", "2&56 Farben (8 Bit)", "1&6 Millionen Farben (24 Bit)"};
-    for (const DepthRow& row : rows) {
-        if (!image || row.bits != bits)
-            continue;
-        if (row.down)
-            set("Farbtiefe ver&kleinern", *row.down);
-        for (size_t i = 0; i < row.downItems.size(); ++i)
-            if (row.downItems[i])
-                set(downNames[i], *row.downItems[i]);
-        if (row.up)
-            set("Farbtiefe &vergrößern", *row.up);
-        for (size_t i = 0; i < row.upItems.size(); ++i)
-            if (row.upItems[i])
-                set(upNames[i], *row.upItems[i]);
-    }
-    return out;
-}
 
 QString toolButtonName(ToolButton tool)
 {

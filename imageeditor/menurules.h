@@ -1,21 +1,20 @@
 #pragma once
 // The plain rules behind the image editor window's controls, kept apart
-// from the widgets so they can be checked on their own: which menu items
-// are enabled for the document's state, which option controls each tool
-// shows, the brush presets, and the file formats of the open and save
-// commands.
+// from the widgets so they can be checked on their own: the document's
+// state the menus' enabling rules read (the rules themselves are in the
+// menu table, imageeditor/menucommands.h), which option controls each
+// tool shows, the brush presets, and the file formats of the open and
+// save commands.
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <optional>
-#include <utility>
-#include <vector>
 
 namespace imageeditor {
 
-// What the menus depend on.
+// What the menus' enabling depends on.
 struct DocumentFacts {
     bool hasImage = true;
     int32_t bitCount = 24;
@@ -25,11 +24,6 @@ struct DocumentFacts {
     bool zoomOneToOne = true;
     bool clipboardHasPicture = false;
 };
-
-// The menu items (by their texts) that UpdateMenuItems enables or disables
-// for facts, each with its new state. Items the rules leave as they were
-// (the depth items of a depth they do not name) are not listed.
-std::vector<std::pair<QString, bool>> MenuEnabling(const DocumentFacts& facts);
 
 // The tools of the drawing-tool bar, in its order.
 enum class ToolButton {

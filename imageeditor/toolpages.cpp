@@ -4,7 +4,9 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -72,6 +74,8 @@ ToolOptionPages::ToolOptionPages(ToolOptions& options, QWidget* parent) : QTabWi
                                        QStringLiteral("SW-NO"), QStringLiteral("W-O")}, 0);
     LoadPattBtn = new QPushButton(QStringLiteral("Muster &laden"));
     LoadPattBtn->setObjectName(QStringLiteral("LoadPattBtn"));
+    // The window has no default button: Enter in a field only ends its edit.
+    LoadPattBtn->setAutoDefault(false);
     ZoomBox = comboBox("ZoomBox", zoomEntries(), 15);
 
     addRow(OptionsPage, QStringLiteral("Form:"), TypBox);
@@ -106,8 +110,14 @@ ToolOptionPages::ToolOptionPages(ToolOptions& options, QWidget* parent) : QTabWi
 
     for (QComboBox* box : {TypBox, StilBox, CloneBox, RetouchBox, FillStyleBox, DirectBox, FormBox})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { store(); });
-    for (QSpinBox* edit : {TolEdit, BreitEdit, SizeEdit, HardEdit, DensEdit, OpaCityEdit})
+    for (QSpinBox* edit : {TolEdit, BreitEdit, SizeEdit, HardEdit, DensEdit, OpaCityEdit}) {
         connect(edit, &QSpinBox::valueChanged, this, [this] { store(); });
+        // Typing starts an edit; Enter or leaving the field ends it.
+        if (auto* line = edit->findChild<QLineEdit*>())
+            connect(line, &QLineEdit::textEdited, this, [this, edit] { m_editing.insert(edit); });
+        connect(edit, &QSpinBox::editingFinished, this, [this, edit] { m_editing.remove(edit); });
+        edit->installEventFilter(this);
+    }
     connect(BrushTypBox, &QComboBox::currentIndexChanged, this, [this] {
         if (const auto preset = BrushPresetFor(BrushTypBox->currentText())) {
             HardEdit->setValue(preset->hardness);
@@ -125,6 +135,26 @@ ToolOptionPages::ToolOptionPages(ToolOptions& options, QWidget* parent) : QTabWi
     });
     store();
     showFor(ToolButton::ZoomBtn);
+}
+
+bool ToolOptionPages::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && !m_editing.contains(watched)) {
+        // The picture's keys, which a field would take for its text.
+        static const QKeyCombination pictureKeys[] = {
+            Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_X,
+            Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_A, QKeyCombination(Qt::Key_Delete),
+        };
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+        for (const QKeyCombination& k : pictureKeys)
+            if (pressed == k) {
+                // Not taken here: the window's shortcut runs.
+                event->ignore();
+                return true;
+            }
+    }
+    return QTabWidget::eventFilter(watched, event);
 }
 
 void ToolOptionPages::addRow(QWidget* page, const QString& label, QWidget* control)

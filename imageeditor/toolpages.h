@@ -4,9 +4,15 @@
 // retouch modes, the fill's style and direction, the pattern button and the
 // zoom list) and "Pinselspitze" with the pen's tip and its presets. Every
 // change goes straight into the view's ToolOptions.
+//
+// A number field keeps the keys of the picture's commands (Ctrl+Z, Ctrl+C,
+// Ctrl+X, Ctrl+V, Ctrl+A, Del) for its text only while the user is typing
+// in it; once the edit is done (Enter, or the field left) they go to the
+// picture.
 
 #include "imageeditor/menurules.h"
 
+#include <QSet>
 #include <QTabWidget>
 
 #include <functional>
@@ -51,11 +57,15 @@ public:
     std::function<void(int index)> onZoomEntry;
     std::function<void()> onLoadPattern;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void addRow(QWidget* page, const QString& label, QWidget* control);
     void store();
 
     ToolOptions& m_options;
+    QSet<QObject*> m_editing; // the number fields being typed in
 };
 
 } // namespace imageeditor

@@ -73,27 +73,45 @@ void runParameterDialog(TDIBMainForm& form, Adjust adjust)
 
 } // namespace
 
-void RegisterColourDialogs(TDIBMainForm& form)
+void HelligkeitKontrast1Click(TDIBMainForm& form)
 {
-    form.setDialogCommand(QStringLiteral("&Helligkeit, Kontrast und S\u00e4ttigung..."),
-                          [&form] { runPreviewDialog<THKForm>(form); });
-    form.setDialogCommand(QStringLiteral("Gamma  &Korrektur..."), [&form] { runPreviewDialog<TGammaForm>(form); });
-    form.setDialogCommand(QStringLiteral("&Glanzlicht, Mitte, Schatten..."),
-                          [&form] { runPreviewDialog<TLightForm>(form); });
-    form.setDialogCommand(QStringLiteral("&Rot/Gr\u00fcn/Blau..."), [&form] { runPreviewDialog<TRGBForm>(form); });
-    form.setDialogCommand(QStringLiteral("&Colorieren..."), [&form] { runPreviewDialog<TColizeForm>(form); });
-    form.setDialogCommand(QStringLiteral("Tiefe &beschr\u00e4nken..."), [&form] {
-        runParameterDialog<TPosterFaktor>(
-            form, [](const TPosterFaktor& dialog, raster::TDibRecord& image, const filters::FilterContext& context) {
-                filters::DibPoster(image, dialog.shift(), context);
-            });
-    });
-    form.setDialogCommand(QStringLiteral("S&olarisieren..."), [&form] {
-        runParameterDialog<TSolarfaktor>(
-            form, [](const TSolarfaktor& dialog, raster::TDibRecord& image, const filters::FilterContext& context) {
-                filters::DibSolar(image, dialog.threshold(), context);
-            });
-    });
+    runPreviewDialog<THKForm>(form);
+}
+
+void GammaKorrektur1Click(TDIBMainForm& form)
+{
+    runPreviewDialog<TGammaForm>(form);
+}
+
+void GlanzlichtMitteSchatten1Click(TDIBMainForm& form)
+{
+    runPreviewDialog<TLightForm>(form);
+}
+
+void RotGrnBlau1Click(TDIBMainForm& form)
+{
+    runPreviewDialog<TRGBForm>(form);
+}
+
+void Colorieren1Click(TDIBMainForm& form)
+{
+    runPreviewDialog<TColizeForm>(form);
+}
+
+void Tiefebeschrnken1Click(TDIBMainForm& form)
+{
+    runParameterDialog<TPosterFaktor>(
+        form, [](const TPosterFaktor& dialog, raster::TDibRecord& image, const filters::FilterContext& context) {
+            filters::DibPoster(image, dialog.shift(), context);
+        });
+}
+
+void Solarisieren1Click(TDIBMainForm& form)
+{
+    runParameterDialog<TSolarfaktor>(
+        form, [](const TSolarfaktor& dialog, raster::TDibRecord& image, const filters::FilterContext& context) {
+            filters::DibSolar(image, dialog.threshold(), context);
+        });
 }
 
 } // namespace imageeditor

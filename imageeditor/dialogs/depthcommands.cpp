@@ -31,10 +31,12 @@ bool paletteSizeOf16Or256(const raster::TDibRecord& image)
     return image.Bits && (count == 16 || count == 256);
 }
 
+} // namespace
+
 // "&2 Farben (1 Bit)..." and its neighbours: target 1, 4 or 8 asks
 // TDepthDownForm, target 0 TFreeDepthForm; OK converts after the undo
 // snapshot, Cancel leaves everything as it was.
-void DepthDownTo(TDIBMainForm& form, int32_t target)
+void DepthDownClick(TDIBMainForm& form, int32_t target)
 {
     const raster::TDibRecord& image = form.document().Image;
     if (!image.Bits)
@@ -55,6 +57,8 @@ void DepthDownTo(TDIBMainForm& form, int32_t target)
         true);
 }
 
+namespace {
+
 QString askPaletteFile(TDIBMainForm& form, bool save)
 {
     platform::FileDialogOptions options;
@@ -67,7 +71,9 @@ QString askPaletteFile(TDIBMainForm& form, bool save)
 
 // "Palette &speichern...": the palette of a 16- or 256-colour picture;
 // other pictures have none to save.
-void savepal(TDIBMainForm& form)
+} // namespace
+
+void Palettespeichern1Click(TDIBMainForm& form)
 {
     if (!paletteSizeOf16Or256(form.document().Image))
         return;
@@ -78,7 +84,7 @@ void savepal(TDIBMainForm& form)
 }
 
 // "Palette &laden...": the file's colours for the picture's indices.
-void loadpal(TDIBMainForm& form)
+void Paletteladen1Click(TDIBMainForm& form)
 {
     if (!form.document().Image.Bits)
         return;
@@ -96,7 +102,7 @@ void loadpal(TDIBMainForm& form)
 
 // "&Palette laden + Bild anpassen...": the picture converted to the file's
 // palette, by error diffusion or the nearest colour as the user answers.
-void loadpal0(TDIBMainForm& form)
+void PaletteladenBildanpassen1Click(TDIBMainForm& form)
 {
     if (!form.document().Image.Bits)
         return;
@@ -119,7 +125,7 @@ void loadpal0(TDIBMainForm& form)
 // "Palette &editieren...": TPaleditForm on a copy of the palette; OK gives
 // the picture the edited palette. The edit takes no undo snapshot, so the
 // document is marked as changed here, or leaving would lose it unasked.
-void editPalette(TDIBMainForm& form)
+void Paletteeditieren1Click(TDIBMainForm& form)
 {
     Document& doc = form.document();
     if (!paletteSizeOf16Or256(doc.Image))
@@ -139,21 +145,6 @@ void editPalette(TDIBMainForm& form)
         doc.UpdateCaption();
     }
     form.EndCommand(true);
-}
-
-} // namespace
-
-void RegisterDepthDialogs(TDIBMainForm& form)
-{
-    TDIBMainForm* f = &form;
-    form.setDialogCommand(QStringLiteral("&2 Farben (1 Bit)..."), [f] { DepthDownTo(*f, 1); });
-    form.setDialogCommand(QStringLiteral("&16 Farben (4 Bit)..."), [f] { DepthDownTo(*f, 4); });
-    form.setDialogCommand(QStringLiteral("2&56 Farben (8 Bit)..."), [f] { DepthDownTo(*f, 8); });
-    form.setDialogCommand(QStringLiteral("&X Farben (4 Bit/8 Bit)..."), [f] { DepthDownTo(*f, 0); });
-    form.setDialogCommand(QStringLiteral("&Palette laden + Bild anpassen..."), [f] { loadpal0(*f); });
-    form.setDialogCommand(QStringLiteral("Palette &laden..."), [f] { loadpal(*f); });
-    form.setDialogCommand(QStringLiteral("Palette &speichern..."), [f] { savepal(*f); });
-    form.setDialogCommand(QStringLiteral("Palette &editieren..."), [f] { editPalette(*f); });
 }
 
 } // namespace imageeditor

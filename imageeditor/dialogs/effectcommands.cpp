@@ -34,107 +34,108 @@ bool ok(QDialog& dialog)
 
 } // namespace
 
-void RegisterEffectDialogs(TDIBMainForm& form)
+// The button and shadow dialogs' colour is taken from the picture as the
+// command finds it after a float was merged into it.
+void Druckknopferstellen1Click(TDIBMainForm& form)
 {
-    TDIBMainForm* f = &form;
-
-    // The button and shadow dialogs' colour is taken from the picture as
-    // the command finds it after a float was merged into it.
-    form.setDialogCommand(QStringLiteral("Druckknopf erstellen..."), [f] {
-        if (!f->document().Image.Bits)
-            return;
-        TButtonForm dialog(f);
-        if (!ok(dialog))
-            return;
-        const int colour = dialog.ColorBox->currentIndex();
-        const int width = dialog.BreitEd->value();
-        const int transparency = dialog.TransED->value();
-        const bool solid = dialog.SolidCheck->isChecked();
-        f->ApplyCommand([=](Document& doc, FilterContext& context) {
-            filters::Buttonize(doc.Image, width, transparency, solid,
-                               ColorBoxColour(doc.Image, colour, context.Col1, context.Col2), context);
-            return true;
-        });
+    if (!form.document().Image.Bits)
+        return;
+    TButtonForm dialog(&form);
+    if (!ok(dialog))
+        return;
+    const int colour = dialog.ColorBox->currentIndex();
+    const int width = dialog.BreitEd->value();
+    const int transparency = dialog.TransED->value();
+    const bool solid = dialog.SolidCheck->isChecked();
+    form.ApplyCommand([=](Document& doc, FilterContext& context) {
+        filters::Buttonize(doc.Image, width, transparency, solid,
+                           ColorBoxColour(doc.Image, colour, context.Col1, context.Col2), context);
+        return true;
     });
+}
 
-    form.setDialogCommand(QStringLiteral("&Schatten hinzuf\u00fcgen..."), [f] {
-        if (!f->document().Image.Bits)
-            return;
-        TShadowForm dialog(raster::DibBitCount(f->document().Image), f);
-        if (!ok(dialog))
-            return;
-        const int colour = dialog.ColorBox->currentIndex();
-        const int h = dialog.HorzEd->value();
-        const int v = dialog.VertEd->value();
-        const int transparency = dialog.TransEd->value();
-        const int soft = dialog.BlurEd->value();
-        f->ApplyCommand([=](Document& doc, FilterContext& context) {
-            filters::DrawShadow(doc.Image, h, v, transparency, soft,
-                                ColorBoxColour(doc.Image, colour, context.Col1, context.Col2), context);
-            return true;
-        });
+void Schattenhinzufgen1Click(TDIBMainForm& form)
+{
+    if (!form.document().Image.Bits)
+        return;
+    TShadowForm dialog(raster::DibBitCount(form.document().Image), &form);
+    if (!ok(dialog))
+        return;
+    const int colour = dialog.ColorBox->currentIndex();
+    const int h = dialog.HorzEd->value();
+    const int v = dialog.VertEd->value();
+    const int transparency = dialog.TransEd->value();
+    const int soft = dialog.BlurEd->value();
+    form.ApplyCommand([=](Document& doc, FilterContext& context) {
+        filters::DrawShadow(doc.Image, h, v, transparency, soft,
+                            ColorBoxColour(doc.Image, colour, context.Col1, context.Col2), context);
+        return true;
     });
+}
 
-    form.setDialogCommand(QStringLiteral("&Mosaik Effekt..."), [f] {
-        if (!f->document().Image.Bits)
-            return;
-        TMosaikForm dialog(f);
-        if (!ok(dialog))
-            return;
-        const int bw = dialog.BreitEd->value();
-        const int bh = dialog.HochEd->value();
-        f->ApplyCommand([=](Document& doc, FilterContext& context) {
-            filters::MosaikEffekt(doc.Image, bw, bh, context);
-            return true;
-        });
+void MosaikEffekt1Click(TDIBMainForm& form)
+{
+    if (!form.document().Image.Bits)
+        return;
+    TMosaikForm dialog(&form);
+    if (!ok(dialog))
+        return;
+    const int bw = dialog.BreitEd->value();
+    const int bh = dialog.HochEd->value();
+    form.ApplyCommand([=](Document& doc, FilterContext& context) {
+        filters::MosaikEffekt(doc.Image, bw, bh, context);
+        return true;
     });
+}
 
-    form.setDialogCommand(QStringLiteral("&Hinzuf\u00fcgen..."), [f] {
-        if (!f->document().Image.Bits)
-            return;
-        TNoiseForm dialog(f);
-        if (!ok(dialog))
-            return;
-        const int strength = dialog.StarkEd->value();
-        const int probability = dialog.WahrEd->value();
-        f->ApplyCommand([=](Document& doc, FilterContext& context) {
-            filters::AddNoise(doc.Image, strength, probability, context);
-            return true;
-        });
+void Hinzufgen1Click(TDIBMainForm& form)
+{
+    if (!form.document().Image.Bits)
+        return;
+    TNoiseForm dialog(&form);
+    if (!ok(dialog))
+        return;
+    const int strength = dialog.StarkEd->value();
+    const int probability = dialog.WahrEd->value();
+    form.ApplyCommand([=](Document& doc, FilterContext& context) {
+        filters::AddNoise(doc.Image, strength, probability, context);
+        return true;
     });
+}
 
-    // One undo step for the one change the user sees.
-    form.setDialogCommand(QStringLiteral("&Entfernen..."), [f] {
-        if (!f->document().Image.Bits)
-            return;
-        TDelNoiseForm dialog(f);
-        if (!ok(dialog))
-            return;
-        const int threshold = dialog.GrenzEd->value();
-        f->ApplyCommand([=](Document& doc, FilterContext& context) {
-            filters::show(filters::messagesFor(filters::DelNoise(doc.Image, threshold, context)));
-            return true;
-        });
+// One undo step for the one change the user sees.
+void Entfernen1Click(TDIBMainForm& form)
+{
+    if (!form.document().Image.Bits)
+        return;
+    TDelNoiseForm dialog(&form);
+    if (!ok(dialog))
+        return;
+    const int threshold = dialog.GrenzEd->value();
+    form.ApplyCommand([=](Document& doc, FilterContext& context) {
+        filters::show(filters::messagesFor(filters::DelNoise(doc.Image, threshold, context)));
+        return true;
     });
+}
 
-    form.setDialogCommand(QStringLiteral("Benu&tzerdefinierte Filter..."), [f] {
-        if (!f->document().Image.Bits)
-            return;
-        const std::optional<filters::TFilterRecord> chosen =
-            TUserFilterForm::Execute(f, UserFilterPaths(f->ProgramDir()));
-        if (!chosen)
-            return;
-        // A record with divisor 0 (a file not written by the editor) is
-        // refused before anything changes, undo stack included.
-        if (chosen->Divisor == 0) {
-            filters::show(filters::messagesFor(filters::FilterOutcome::DivisorZero));
-            return;
-        }
-        const filters::TFilterRecord record = *chosen;
-        f->ApplyCommand([record](Document& doc, FilterContext& context) {
-            filters::show(filters::messagesFor(filters::DibFilter(doc.Image, record, context)));
-            return true;
-        });
+void BenutzerdefinierteFilter1Click(TDIBMainForm& form)
+{
+    if (!form.document().Image.Bits)
+        return;
+    const std::optional<filters::TFilterRecord> chosen =
+        TUserFilterForm::Execute(&form, UserFilterPaths(form.ProgramDir()));
+    if (!chosen)
+        return;
+    // A record with divisor 0 (a file not written by the editor) is
+    // refused before anything changes, undo stack included.
+    if (chosen->Divisor == 0) {
+        filters::show(filters::messagesFor(filters::FilterOutcome::DivisorZero));
+        return;
+    }
+    const filters::TFilterRecord record = *chosen;
+    form.ApplyCommand([record](Document& doc, FilterContext& context) {
+        filters::show(filters::messagesFor(filters::DibFilter(doc.Image, record, context)));
+        return true;
     });
 }
 

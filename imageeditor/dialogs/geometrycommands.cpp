@@ -23,25 +23,34 @@ namespace imageeditor {
 
 namespace {
 
-const QString FlipHText = QStringLiteral("&Horizontal spiegeln");
-const QString FlipVText = QStringLiteral("&Vertikal spiegeln");
-
 // With a selection its float is mirrored in place; without one the whole
-// picture, as the window's own command does it.
+// picture, after its undo snapshot.
 void flip(TDIBMainForm& form, bool horizontal)
 {
     Document& doc = form.document();
     if (!doc.Image.Bits)
         return;
     if (!doc.HasSelection && !doc.Floating) {
-        form.RunCommand(horizontal ? FlipHText : FlipVText);
+        form.ApplyCommand([horizontal](Document& document, filters::FilterContext&) {
+            const raster::TDibRecord flipped =
+                horizontal ? filters::FlipH(document.Image) : filters::FlipV(document.Image);
+            if (!flipped.Bits) {
+                filters::show(filters::noMemoryMessage());
+                return false;
+            }
+            raster::deldib(document.Image);
+            document.Image = flipped;
+            return true;
+        });
         return;
     }
     FlipSelection(doc, horizontal);
     form.EndCommand(false);
 }
 
-void rotate(TDIBMainForm& form)
+} // namespace
+
+void Rotieren1Click(TDIBMainForm& form)
 {
     Document& doc = form.document();
     if (!doc.Image.Bits)
@@ -50,6 +59,8 @@ void rotate(TDIBMainForm& form)
     if (TRotateForm::Ask(&form, raster::DibBitCount(doc.Image), choice))
         form.Rotate(choice);
 }
+
+namespace {
 
 // A picture of a new size takes the old one's place: a float is merged
 // into the picture first; a picture that could not be made changes
@@ -66,7 +77,9 @@ void replaceBySized(TDIBMainForm& form, const std::function<raster::TDibRecord(c
     form.EndCommand(false);
 }
 
-void resize(TDIBMainForm& form)
+} // namespace
+
+void Grendern1Click(TDIBMainForm& form)
 {
     const Document& doc = form.document();
     if (!doc.Image.Bits)
@@ -80,7 +93,7 @@ void resize(TDIBMainForm& form)
     });
 }
 
-void canvas(TDIBMainForm& form)
+void Leinwandgrendern1Click(TDIBMainForm& form)
 {
     const Document& doc = form.document();
     if (!doc.Image.Bits)
@@ -94,7 +107,7 @@ void canvas(TDIBMainForm& form)
     });
 }
 
-void borders(TDIBMainForm& form)
+void Randhinzufgen1Click(TDIBMainForm& form)
 {
     const Document& doc = form.document();
     if (!doc.Image.Bits)
@@ -107,6 +120,8 @@ void borders(TDIBMainForm& form)
         return filters::AddBorders(image, sizes.top, sizes.bottom, sizes.left, sizes.right, context);
     });
 }
+
+namespace {
 
 // The preview dialogs: the saved copy first (the user is told when it
 // cannot be made), the dialog on it, and the picture repainted after.
@@ -129,17 +144,24 @@ void previewDialog(TDIBMainForm& form)
 
 } // namespace
 
-void RegisterGeometryDialogs(TDIBMainForm& form)
+void Horizontalspiegeln1Click(TDIBMainForm& form)
 {
-    TDIBMainForm* f = &form;
-    form.setDialogCommand(FlipHText, [f] { flip(*f, true); });
-    form.setDialogCommand(FlipVText, [f] { flip(*f, false); });
-    form.setDialogCommand(QStringLiteral("&Rotieren..."), [f] { rotate(*f); });
-    form.setDialogCommand(QStringLiteral("&Gr\u00f6\u00dfe \u00e4ndern..."), [f] { resize(*f); });
-    form.setDialogCommand(QStringLiteral("&Leinwandgr\u00f6\u00dfe \u00e4ndern..."), [f] { canvas(*f); });
-    form.setDialogCommand(QStringLiteral("R&and hinzuf\u00fcgen..."), [f] { borders(*f); });
-    form.setDialogCommand(QStringLiteral("&Perspektive/Schr\u00e4gstellen..."), [f] { previewDialog<TPerspForm>(*f); });
-    form.setDialogCommand(QStringLiteral("&W\u00f6lben..."), [f] { previewDialog<TWoelbenForm>(*f); });
+    flip(form, true);
+}
+
+void Vertikalspiegeln1Click(TDIBMainForm& form)
+{
+    flip(form, false);
+}
+
+void PerspektiveSchrgstellen1Click(TDIBMainForm& form)
+{
+    previewDialog<TPerspForm>(form);
+}
+
+void Wlben1Click(TDIBMainForm& form)
+{
+    previewDialog<TWoelbenForm>(form);
 }
 
 } // namespace imageeditor

@@ -115,7 +115,7 @@ struct PreviewCase {
 const std::vector<PreviewCase>& previewCases()
 {
     static const std::vector<PreviewCase> cases = {
-        {"&Helligkeit, Kontrast und Sättigung...", "Helligkeit, Kontrast und Sättigung",
+        {"HelligkeitKontrast1", "Helligkeit, Kontrast und Sättigung",
          {{"TrackBar1", 0}, {"TrackBar2", 100}, {"TrackBar3", 0}},
          {{"TrackBar1", 25}, {"TrackBar2", 140}, {"TrackBar3", -30}},
          [](TDibRecord& p, const filters::FilterContext& c) {
@@ -123,16 +123,16 @@ const std::vector<PreviewCase>& previewCases()
              filters::Kontrast(p, 140, c);
              filters::Saettigung(p, -30, c);
          }},
-        {"Gamma  &Korrektur...", "Gamma Korrektur", {{"GammaEdit", 1.8}}, {{"GammaEdit", 2.5}},
+        {"GammaKorrektur1", "Gamma Korrektur", {{"GammaEdit", 1.8}}, {{"GammaEdit", 2.5}},
          [](TDibRecord& p, const filters::FilterContext& c) { filters::Gamma(p, 2.5, c); }},
-        {"&Glanzlicht, Mitte, Schatten...", "Glanzlicht, Mitte, Schatten",
+        {"GlanzlichtMitteSchatten1", "Glanzlicht, Mitte, Schatten",
          {{"TrackBar1", 255}, {"TrackBar2", 128}, {"TrackBar3", 0}},
          {{"TrackBar1", 200}, {"TrackBar2", 150}, {"TrackBar3", 40}},
          [](TDibRecord& p, const filters::FilterContext& c) { filters::HighMidShadow(p, 200, 150, 40, c); }},
-        {"&Rot/Grün/Blau...", "Rot, Grün, Blau", {{"TrackBar1", 0}, {"TrackBar2", 0}, {"TrackBar3", 0}},
+        {"RotGrnBlau1", "Rot, Grün, Blau", {{"TrackBar1", 0}, {"TrackBar2", 0}, {"TrackBar3", 0}},
          {{"TrackBar1", 40}, {"TrackBar2", -60}, {"TrackBar3", 100}},
          [](TDibRecord& p, const filters::FilterContext& c) { filters::RedGreenBlue(p, 40, -60, 100, c); }},
-        {"&Colorieren...", "Colorieren...", {{"TrackBar1", 128}, {"TrackBar2", 128}},
+        {"Colorieren1", "Colorieren...", {{"TrackBar1", 128}, {"TrackBar2", 128}},
          {{"TrackBar1", 30}, {"TrackBar2", 200}},
          [](TDibRecord& p, const filters::FilterContext& c) { filters::Colorize(p, 30, 200, c); }},
     };
@@ -222,7 +222,7 @@ TEST(ColourDialogs, BrightnessContrastSaturationInOrderOnTheSelection)
         set(dialog, {{"TrackBar1", 20}, {"TrackBar2", 150}, {"TrackBar3", 20}});
         return press(dialog, "OkBitBtn1");
     }});
-    form.action(QStringLiteral("&Helligkeit, Kontrast und Sättigung..."))->trigger();
+    form.action(QStringLiteral("HelligkeitKontrast1"))->trigger();
     EXPECT_EQ(raster::getpixel(doc.Image, 5, 2), rgb(47, 230, 255));
     EXPECT_EQ(raster::getpixel(doc.Image, 9, 6), rgb(47, 230, 255));
     EXPECT_EQ(raster::getpixel(doc.Image, 4, 2), rgb(100, 150, 200));
@@ -262,7 +262,7 @@ TEST(ColourDialogs, ASliderShowsItsEffectInTheViewAtOnce)
         EXPECT_EQ(shownAt(3, 4), testutil::screen(raster::getpixel(original.get(), 3, 4)) & 0xFFFFFF);
         return press(dialog, "CancelBitBtn4");
     }});
-    form.action(QStringLiteral("&Helligkeit, Kontrast und Sättigung..."))->trigger();
+    form.action(QStringLiteral("HelligkeitKontrast1"))->trigger();
     EXPECT_TRUE(sameBytes(doc.Image, original.get()));
     EXPECT_EQ(shownAt(3, 4), testutil::screen(raster::getpixel(original.get(), 3, 4)) & 0xFFFFFF);
     EXPECT_EQ(doc.UndoCount, 0);
@@ -290,8 +290,8 @@ TEST(ColourDialogs, TheColouriseSampleFollowsTheSliders)
         EXPECT_EQ(dynamic_cast<TColizeForm&>(dialog).sampleColour(), QColor(1, 253, 255));
         return press(dialog, "CancelBitBtn4");
     });
-    form.action(QStringLiteral("&Colorieren..."))->trigger();
-    form.action(QStringLiteral("&Colorieren..."))->trigger();
+    form.action(QStringLiteral("Colorieren1"))->trigger();
+    form.action(QStringLiteral("Colorieren1"))->trigger();
     EXPECT_EQ(dialogs.shown().size(), 2);
 }
 
@@ -316,9 +316,9 @@ TEST(ColourDialogs, AnEditedStoreGivesUsableValues)
                                         expectValues(dialog, {{"PosterEdit", 1}});
                                         return int(QDialog::Rejected);
                                     }});
-    form.action(QStringLiteral("&Helligkeit, Kontrast und Sättigung..."))->trigger();
-    form.action(QStringLiteral("Gamma  &Korrektur..."))->trigger();
-    form.action(QStringLiteral("Tiefe &beschränken..."))->trigger();
+    form.action(QStringLiteral("HelligkeitKontrast1"))->trigger();
+    form.action(QStringLiteral("GammaKorrektur1"))->trigger();
+    form.action(QStringLiteral("Tiefebeschrnken1"))->trigger();
     EXPECT_EQ(dialogs.shown().size(), 3);
 }
 
@@ -334,7 +334,7 @@ TEST(ColourDialogs, NoDialogWithoutTheSavedCopy)
     platform::MessageBoxScript boxes;
     {
         testutil::AllocationLimit limit(20000);
-        form.action(QStringLiteral("Gamma  &Korrektur..."))->trigger();
+        form.action(QStringLiteral("GammaKorrektur1"))->trigger();
     }
     EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Fehler: Konnte Bild nicht erstellen! (Zuwenig Speicher?)")});
@@ -358,8 +358,8 @@ TEST(ColourDialogs, PosteriseAndSolariseApplyOnOk)
         uint32_t left, right;
     };
     const Case cases[] = {
-        {"Tiefe &beschränken...", "Tiefe beschränken...", "PosterEdit", 4, 2, rgb(192, 128, 64), rgb(64, 64, 64)},
-        {"S&olarisieren...", "Solarisieren...", "SolarEdit", 128, 100, rgb(55, 105, 135), rgb(100, 100, 100)},
+        {"Tiefebeschrnken1", "Tiefe beschränken...", "PosterEdit", 4, 2, rgb(192, 128, 64), rgb(64, 64, 64)},
+        {"Solarisieren1", "Solarisieren...", "SolarEdit", 128, 100, rgb(55, 105, 135), rgb(100, 100, 100)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.menu);

@@ -46,15 +46,15 @@ using raster::TDibRecord;
 
 namespace {
 
-const QString OneBit = QStringLiteral("&2 Farben (1 Bit)...");
-const QString FourBit = QStringLiteral("&16 Farben (4 Bit)...");
-const QString EightBit = QStringLiteral("2&56 Farben (8 Bit)...");
-const QString FreeCount = QStringLiteral("&X Farben (4 Bit/8 Bit)...");
-const QString LoadAdjust = QStringLiteral("&Palette laden + Bild anpassen...");
-const QString Load = QStringLiteral("Palette &laden...");
-const QString Save = QStringLiteral("Palette &speichern...");
-const QString Edit = QStringLiteral("Palette &editieren...");
-const QString Undo = QStringLiteral("&Rückgängig");
+const QString OneBit = QStringLiteral("N2Farben1Bit1");
+const QString FourBit = QStringLiteral("N16Farben4Bit1");
+const QString EightBit = QStringLiteral("N256Farben8Bit1");
+const QString FreeCount = QStringLiteral("XFarben1");
+const QString LoadAdjust = QStringLiteral("PaletteladenBildanpassen1");
+const QString Load = QStringLiteral("Paletteladen1");
+const QString Save = QStringLiteral("Palettespeichern1");
+const QString Edit = QStringLiteral("Paletteeditieren1");
+const QString Undo = QStringLiteral("Rckgngig1");
 
 template <typename T>
 T* child(QDialog& d, const char* name)

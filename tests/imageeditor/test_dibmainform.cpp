@@ -2,10 +2,12 @@
 // commands with their dialogs and messages, and the commands on the pixels.
 
 #include "imageeditor/dibmainform.h"
+#include "imageeditor/clipboard.h"
 #include "imageeditor/colorpanel.h"
 #include "imageeditor/dialogs/previewsession.h"
 #include "imageeditor/document.h"
 #include "imageeditor/mdichild.h"
+#include "imageeditor/menucommands.h"
 #include "imageeditor/menurules.h"
 #include "imageeditor/toolpages.h"
 #include "platform/dialogscript.h"
@@ -19,16 +21,20 @@
 #include "tests/testutil.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QComboBox>
 #include <QDialog>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
 #include <QProgressBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -66,9 +72,9 @@ TEST(PictorionMenus, EnablingFollowsTheDocument)
         int bits;
         std::vector<std::string> states;
     };
-    const char* depthItems[] = {"Farbtiefe ver&kleinern", "&2 Farben (1 Bit)...", "&16 Farben (4 Bit)...",
-                                "2&56 Farben (8 Bit)...", "&X Farben (4 Bit/8 Bit)...", "Farbtiefe &vergrößern",
-                                "&16 Farben (4 Bit)", "2&56 Farben (8 Bit)", "1&6 Millionen Farben (24 Bit)"};
+    const char* depthItems[] = {"Farbtiefeverkleinern1", "N2Farben1Bit1", "N16Farben4Bit1",
+                                "N256Farben8Bit1", "XFarben1", "Farbtiefevergrern1",
+                                "N16Farben4Bit2", "N256Farben8Bit2", "N16MillionenFarben1"};
     const DepthCase depths[] = {
         {1, {"off", "-", "-", "-", "-", "on", "on", "on", "on"}},
         {4, {"on", "on", "off", "off", "off", "on", "off", "on", "on"}},
@@ -83,9 +89,9 @@ TEST(PictorionMenus, EnablingFollowsTheDocument)
         for (const char* item : depthItems)
             got.push_back(stateOf(states, item));
         EXPECT_EQ(got, c.states) << c.bits << " bits";
-        EXPECT_EQ(stateOf(states, "&Eck Filter"), c.bits == 24 ? "on" : "off");
-        EXPECT_EQ(stateOf(states, "Palette &editieren..."), c.bits == 4 || c.bits == 8 ? "on" : "off");
-        EXPECT_EQ(stateOf(states, "&Graustufen"), c.bits == 1 ? "off" : "on");
+        EXPECT_EQ(stateOf(states, "EckFilter1"), c.bits == 24 ? "on" : "off");
+        EXPECT_EQ(stateOf(states, "Paletteeditieren1"), c.bits == 4 || c.bits == 8 ? "on" : "off");
+        EXPECT_EQ(stateOf(states, "Graustufen1"), c.bits == 1 ? "off" : "on");
     }
 
     struct StateCase {
@@ -101,16 +107,16 @@ TEST(PictorionMenus, EnablingFollowsTheDocument)
     clip.clipboardHasPicture = true;
     const StateCase cases[] = {
         {"plain", plain,
-         {{"&Rückgängig", "off"}, {"&Einfügen", "off"}, {"&Nicht auswählen", "off"}, {"Vom Untergrund &lösen", "off"},
-          {"Mit Untergrund &verschmelzen", "off"}, {"&Nicht vergrößert (1:1)", "off"}, {"&Kopieren", "on"},
-          {"E&ffekte", "on"}}},
-        {"undo", withUndo, {{"&Rückgängig", "on"}}},
+         {{"Rckgngig1", "off"}, {"Einfgen1", "off"}, {"Nichtauswhlen1", "off"}, {"VomUntergrundlsen1", "off"},
+          {"MitUntergrundverschmelzen1", "off"}, {"Nichtvergrert1", "off"}, {"CopyItem", "on"},
+          {"Effekte1", "on"}}},
+        {"undo", withUndo, {{"Rckgngig1", "on"}}},
         {"selection", selected,
-         {{"&Nicht auswählen", "on"}, {"Vom Untergrund &lösen", "on"}, {"Mit Untergrund &verschmelzen", "off"}}},
+         {{"Nichtauswhlen1", "on"}, {"VomUntergrundlsen1", "on"}, {"MitUntergrundverschmelzen1", "off"}}},
         {"float", floating,
-         {{"Vom Untergrund &lösen", "off"}, {"Mit Untergrund &verschmelzen", "on"}, {"E&ffekte", "off"}}},
-        {"zoom", zoomed, {{"&Nicht vergrößert (1:1)", "on"}}},
-        {"clipboard", clip, {{"&Einfügen", "on"}, {"Als neues &Bild", "on"}, {"&Zwischenablage löschen", "on"}}},
+         {{"VomUntergrundlsen1", "off"}, {"MitUntergrundverschmelzen1", "on"}, {"Effekte1", "off"}}},
+        {"zoom", zoomed, {{"Nichtvergrert1", "on"}}},
+        {"clipboard", clip, {{"Einfgen1", "on"}, {"AlsBild1", "on"}, {"Zwischenablagelschen1", "on"}}},
     };
     for (const StateCase& c : cases) {
         const auto states = enablingOf(c.facts);
@@ -184,16 +190,16 @@ TEST(PictorionWindow, ZoomFromTheListAndTheMenu)
     pages.ZoomBox->setCurrentIndex(17);
     emit pages.ZoomBox->activated(17);
     EXPECT_EQ(std::make_pair(doc.ZoomNum, doc.ZoomDen), std::make_pair(1, 3));
-    EXPECT_TRUE(form.action(QStringLiteral("&Nicht vergrößert (1:1)"))->isEnabled());
-    form.action(QStringLiteral("&4:1"))->trigger();
+    EXPECT_TRUE(form.action(QStringLiteral("Nichtvergrert1"))->isEnabled());
+    form.action(QStringLiteral("Zoom4zu1"))->trigger();
     EXPECT_EQ(std::make_pair(doc.ZoomNum, doc.ZoomDen), std::make_pair(4, 1));
     EXPECT_EQ(pages.ZoomBox->currentText(), QStringLiteral("4:1"));
-    form.action(QStringLiteral("1:&3"))->trigger();
+    form.action(QStringLiteral("Zoom1zu3"))->trigger();
     EXPECT_EQ(std::make_pair(doc.ZoomNum, doc.ZoomDen), std::make_pair(1, 3));
     EXPECT_EQ(pages.ZoomBox->currentIndex(), 17);
-    form.action(QStringLiteral("&Nicht vergrößert (1:1)"))->trigger();
+    form.action(QStringLiteral("Nichtvergrert1"))->trigger();
     EXPECT_EQ(std::make_pair(doc.ZoomNum, doc.ZoomDen), std::make_pair(1, 1));
-    EXPECT_FALSE(form.action(QStringLiteral("&Nicht vergrößert (1:1)"))->isEnabled());
+    EXPECT_FALSE(form.action(QStringLiteral("Nichtvergrert1"))->isEnabled());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Lumivox: Pictorion - NONAME [1:1]"));
 }
 
@@ -314,14 +320,14 @@ TEST(PictorionWindow, PixelCommandsAndThePreviewProtocol)
     TDibRecord image = testutil::patternImage(30, 20, 24, 9);
     DibGuard original(raster::MakeDIBCopy(image));
     form.NewWindow(image, QStringLiteral("NONAME"));
-    form.action(QStringLiteral("&Horizontal spiegeln"))->trigger();
+    form.action(QStringLiteral("Horizontalspiegeln1"))->trigger();
     EXPECT_EQ(getpixel(doc.Image, 0, 3), getpixel(original.get(), 29, 3));
-    EXPECT_TRUE(form.action(QStringLiteral("&Rückgängig"))->isEnabled());
-    form.action(QStringLiteral("&Rückgängig"))->trigger();
+    EXPECT_TRUE(form.action(QStringLiteral("Rckgngig1"))->isEnabled());
+    form.action(QStringLiteral("Rckgngig1"))->trigger();
     EXPECT_TRUE(testutil::identical(doc.Image, original.get()));
-    EXPECT_FALSE(form.action(QStringLiteral("&Rückgängig"))->isEnabled());
+    EXPECT_FALSE(form.action(QStringLiteral("Rckgngig1"))->isEnabled());
 
-    form.action(QStringLiteral("2&56 Farben (8 Bit)"))->trigger(); // not for 24 bits: nothing
+    form.action(QStringLiteral("N256Farben8Bit2"))->trigger(); // not for 24 bits: nothing
     EXPECT_EQ(raster::DibBitCount(doc.Image), 24);
 
 }
@@ -383,8 +389,8 @@ TEST(PictorionWindow, AScanBecomesTheDocument)
     script.device = QStringLiteral("pnm:0");
     script.deviceOptions = {{"status", "1"}, {"three-pass", "0"}, {"hand-scanner", "0"}, {"grayify", "0"},
                             {"filename", picture.toUtf8()}};
-    form.action(QStringLiteral("Scanner auswä&hlen..."))->trigger();
-    form.action(QStringLiteral("Bild &scannen..."))->trigger();
+    form.action(QStringLiteral("Scannerauswhlen1"))->trigger();
+    form.action(QStringLiteral("Bildscannen1"))->trigger();
     testutil::Rgb expected;
     ASSERT_TRUE(testutil::readPnm(testutil::readFile(picture), expected));
     QDeadlineTimer deadline(30000);
@@ -425,8 +431,154 @@ TEST(PictorionWindow, PatternAndToolBars)
         list->item(2)->setCheckState(Qt::Unchecked); // "Farbpalette"
         return int(QDialog::Accepted);
     }});
-    form.action(QStringLiteral("Werkzeugleisten..."))->trigger();
+    form.action(QStringLiteral("Werkzeugleisten1"))->trigger();
     EXPECT_FALSE(form.RightSidePanel->isVisible());
     EXPECT_TRUE(form.SpeedBar1->isVisible());
     EXPECT_TRUE(form.SpeedPanel->isVisible());
+}
+
+namespace {
+
+// Pictorion on the screen, active, holding a 60 x 40 picture, with the
+// mouse and keys as a user uses them.
+struct ActivePictorion {
+    TDIBMainForm form;
+    Document& doc = form.document();
+
+    ActivePictorion()
+    {
+        EXPECT_TRUE(form.NewWindow(testutil::patternImage(60, 40, 24, 3), QStringLiteral("NONAME")));
+        form.resize(700, 500);
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    QWidget* box() const { return form.MDIChild1->PaintBox1; }
+    void mouse(QEvent::Type type, QPoint at)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), box()->mapToGlobal(QPointF(at)), button,
+                          type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(box(), &event);
+    }
+    // A key as the user presses it: to the widget with the focus.
+    void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &form, Qt::Key(code), modifiers);
+    }
+};
+
+} // namespace
+
+// Escape never closes Pictorion: while a pasted picture or a text follows
+// the mouse it gives the placing up, the picture, undo steps and changed
+// mark as before; otherwise it does nothing.
+TEST(PictorionKeys, EscapeGivesUpPlacingAndNeverCloses)
+{
+    QGuiApplication::clipboard()->clear();
+    enum class Placing { Paste, Text };
+    for (Placing placing : {Placing::Paste, Placing::Text}) {
+        SCOPED_TRACE(placing == Placing::Paste ? "paste" : "text");
+        ActivePictorion p;
+        {
+            DibGuard piece(testutil::solidImage(12, 9, 0x00FF00));
+            QGuiApplication::clipboard()->setImage(DibToQImage(piece.get()));
+        }
+        p.form.action(QStringLiteral("Farbenumkehren1"))->trigger(); // one undo step before
+        p.doc.Modified = false;
+        p.doc.UpdateCaption();
+        DibGuard before(raster::MakeDIBCopy(p.doc.Image));
+        platform::DialogScript texts({[](QDialog& d) {
+            d.findChild<QPlainTextEdit*>(QStringLiteral("TxtMemo"))->setPlainText(QStringLiteral("Test"));
+            return int(QDialog::Accepted);
+        }});
+        if (placing == Placing::Paste) {
+            p.form.action(QStringLiteral("AlsAuswahl1"))->trigger();
+        } else {
+            p.form.toolButton(ToolButton::TxtBtn)->click();
+            p.mouse(QEvent::MouseButtonPress, {5, 5});
+            p.mouse(QEvent::MouseButtonRelease, {5, 5});
+        }
+        p.mouse(QEvent::MouseMove, {20, 12});
+        ASSERT_FALSE(testutil::identical(p.doc.Image, before.get())); // it follows the mouse
+
+        p.key(Qt::Key_Escape);
+        EXPECT_TRUE(p.form.isVisible());
+        EXPECT_TRUE(testutil::identical(p.doc.Image, before.get()));
+        EXPECT_EQ(p.doc.UndoCount, 1);
+        EXPECT_FALSE(p.doc.Modified);
+        EXPECT_EQ(p.form.windowTitle(), QStringLiteral("Lumivox: Pictorion - NONAME [1:1]"));
+        EXPECT_FALSE(p.form.action(QStringLiteral("MitUntergrundverschmelzen1"))->isEnabled());
+        // The mouse moves on without it.
+        p.mouse(QEvent::MouseMove, {30, 20});
+        EXPECT_TRUE(testutil::identical(p.doc.Image, before.get()));
+
+        p.key(Qt::Key_Escape);
+        EXPECT_TRUE(p.form.isVisible());
+        EXPECT_TRUE(testutil::identical(p.doc.Image, before.get()));
+        EXPECT_EQ(p.doc.UndoCount, 1);
+    }
+    QGuiApplication::clipboard()->clear();
+}
+
+// Enter in a number field of the tool pages ends its edit and presses no
+// button ("Muster &laden" would open its file dialog).
+TEST(PictorionKeys, EnterInANumberFieldPressesNoButton)
+{
+    ActivePictorion p;
+    p.form.toolButton(ToolButton::FillBtn)->click();
+    ASSERT_TRUE(p.form.ToolPages->LoadPattBtn->isVisible());
+    platform::FileDialogScript files;
+    QSpinBox* tolerance = p.form.ToolPages->TolEdit;
+    tolerance->setFocus();
+    tolerance->selectAll();
+    QTest::keyClicks(tolerance, QStringLiteral("40"));
+    QTest::keyClick(tolerance, Qt::Key_Return);
+    EXPECT_TRUE(files.shown().empty());
+    EXPECT_EQ(p.form.MDIChild1->toolOptions().Brush.Tolerance, 40);
+    EXPECT_TRUE(p.form.isVisible());
+}
+
+// Once its edit is done a number field hands the picture's keys to the
+// picture's commands; while the user types they edit the field.
+TEST(PictorionKeys, NumberFieldsHandThePicturesKeysOnOnceEdited)
+{
+    QGuiApplication::clipboard()->clear();
+    ActivePictorion p;
+    DibGuard original(raster::MakeDIBCopy(p.doc.Image));
+    p.form.action(QStringLiteral("Farbenumkehren1"))->trigger();
+    p.form.toolButton(ToolButton::LineBtn)->click();
+    QSpinBox* width = p.form.ToolPages->BreitEdit;
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("35"));
+    p.key(Qt::Key_Z, Qt::ControlModifier); // still typing: the field's own undo
+    EXPECT_EQ(p.doc.UndoCount, 1);
+    QTest::keyClicks(width, QStringLiteral("4"));
+    p.key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), width);
+    const int lineWidth = width->value();
+
+    p.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(p.doc.UndoCount, 0);
+    EXPECT_TRUE(testutil::identical(p.doc.Image, original.get()));
+    p.key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(p.doc.selectionRect(), QRect(0, 0, 60, 40));
+    p.key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(ClipboardHasPicture(*QGuiApplication::clipboard()));
+    p.doc.setcol2(0x123456);
+    p.key(Qt::Key_Delete);
+    EXPECT_EQ(getpixel(p.doc.Image, 7, 9), 0x123456u);
+    p.key(Qt::Key_V, Qt::ControlModifier); // as a new picture
+    EXPECT_TRUE(testutil::identical(p.doc.Image, original.get()));
+    EXPECT_EQ(p.doc.UndoCount, 0);
+    p.doc.setcol2(0x123456);
+    p.key(Qt::Key_A, Qt::ControlModifier);
+    p.key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(getpixel(p.doc.Image, 30, 20), 0x123456u);
+    EXPECT_EQ(width->value(), lineWidth);
+    EXPECT_EQ(QApplication::focusWidget(), width);
+    QGuiApplication::clipboard()->clear();
 }

@@ -244,7 +244,7 @@ TEST(EffectDialogs, MenuCommandsApplyTheDialogsValues)
         QString nextOpening;
     };
     const Case cases[] = {
-        {"Druckknopf erstellen...", 24,
+        {"Druckknopferstellen1", 24,
          [](QDialog& d) {
              child<QComboBox>(d, "ColorBox")->setCurrentIndex(4); // "Rot"
              setSpin(d, "TransED", 30);
@@ -255,7 +255,7 @@ TEST(EffectDialogs, MenuCommandsApplyTheDialogsValues)
              filters::Buttonize(image, 4, 30, false, 0x0000FF, context);
          },
          "BreitEd=10 ColorBox=Hintergrundfarbe SolidCheck=0 TransCheck=1 TransED=10"},
-        {"&Schatten hinzufügen...", 24,
+        {"Schattenhinzufgen1", 24,
          [](QDialog& d) {
              child<QComboBox>(d, "ColorBox")->setCurrentIndex(0); // "Vordergrundfarbe"
              setSpin(d, "HorzEd", -3);
@@ -267,7 +267,7 @@ TEST(EffectDialogs, MenuCommandsApplyTheDialogsValues)
              filters::DrawShadow(image, -3, 4, 20, 40, context.Col1, context);
          },
          "BlurEd=10 ColorBox=Hintergrundfarbe HorzEd=5 TransEd=10 VertEd=5"},
-        {"&Schatten hinzufügen...", 8,
+        {"Schattenhinzufgen1", 8,
          [](QDialog& d) {
              child<QComboBox>(d, "ColorBox")->setCurrentIndex(6); // "Blau"
              setSpin(d, "HorzEd", 6);
@@ -278,14 +278,14 @@ TEST(EffectDialogs, MenuCommandsApplyTheDialogsValues)
                                  filters::effectColour(image, filters::EffectColour::Blau, context), context);
          },
          "BlurEd=10(aus) ColorBox=Hintergrundfarbe HorzEd=5 TransEd=10(aus) VertEd=5"},
-        {"&Mosaik Effekt...", 24,
+        {"MosaikEffekt1", 24,
          [](QDialog& d) {
              setSpin(d, "BreitEd", 3);
              setSpin(d, "HochEd", 5);
          },
          [](TDibRecord& image, const filters::FilterContext& context) { filters::MosaikEffekt(image, 3, 5, context); },
          "BreitEd=4 HochEd=4"},
-        {"&Entfernen...", 24, [](QDialog& d) { setSpin(d, "GrenzEd", 20); },
+        {"Entfernen1", 24, [](QDialog& d) { setSpin(d, "GrenzEd", 20); },
          [](TDibRecord& image, const filters::FilterContext& context) { filters::DelNoise(image, 20, context); },
          "GrenzEd=50"},
     };
@@ -333,7 +333,7 @@ TEST(EffectDialogs, MenuCommandsApplyTheDialogsValues)
             form.action(QString::fromUtf8(c.item))->trigger();
         }
         EXPECT_EQ(opened, c.nextOpening);
-        form.action(QStringLiteral("&Rückgängig"))->trigger();
+        form.action(QStringLiteral("Rckgngig1"))->trigger();
         EXPECT_TRUE(testutil::identical(doc.Image, original.get()));
     }
 }
@@ -380,7 +380,7 @@ TEST(EffectDialogs, NoiseCommandAddsTheDialogsNoise)
             setSpin(d, "WahrEd", 70);
             return press(d, "OkBtn");
         }});
-        form.action(QStringLiteral("&Hinzufügen..."))->trigger();
+        form.action(QStringLiteral("Hinzufgen1"))->trigger();
     }
     int64_t after = msOfDay();
     if (after < before)
@@ -607,7 +607,7 @@ TEST(UserFilterDialogs, AddCancelReopenAndApply)
             setSpin(d, "BiasEdit", 50);
             return press(d, "OkBtn");
         });
-        form.action(QStringLiteral("Benu&tzerdefinierte Filter..."))->trigger();
+        form.action(QStringLiteral("BenutzerdefinierteFilter1"))->trigger();
         EXPECT_EQ(script.shown(), (QStringList{"Benutzerdefinierte Filter", "Benutzerdefinierter Filter"}));
         EXPECT_EQ(boxes.texts(), QStringList{"Sie haben keinen Filter ausgewählt!"});
         EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::Error);
@@ -623,7 +623,7 @@ TEST(UserFilterDialogs, AddCancelReopenAndApply)
             EXPECT_EQ(list->currentRow(), 0);
             return press(d, "ApplyBtn");
         }});
-        form.action(QStringLiteral("Benu&tzerdefinierte Filter..."))->trigger();
+        form.action(QStringLiteral("BenutzerdefinierteFilter1"))->trigger();
     }
     DibGuard expected(raster::MakeDIBCopy(original.get()));
     ASSERT_EQ(filters::DibFilter(expected.get(), recordOf(relief), form.MakeContext()), filters::FilterOutcome::Filtered);
@@ -698,7 +698,7 @@ TEST(UserFilterDialogs, DivisorZeroIsNotApplied)
     DibGuard original(raster::MakeDIBCopy(doc.Image));
     platform::MessageBoxScript boxes;
     platform::DialogScript script({[](QDialog& d) { return press(d, "ApplyBtn"); }});
-    form.action(QStringLiteral("Benu&tzerdefinierte Filter..."))->trigger();
+    form.action(QStringLiteral("BenutzerdefinierteFilter1"))->trigger();
     EXPECT_EQ(boxes.texts(), QStringList{"Die Division durch 0 ist nicht definiert!"});
     EXPECT_TRUE(testutil::identical(doc.Image, original.get()));
     EXPECT_EQ(doc.UndoCount, 0);

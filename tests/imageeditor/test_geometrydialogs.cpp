@@ -251,7 +251,7 @@ TEST(GeometryFlips, TheMenuItemsMirrorTheSelectionOrThePicture)
     std::memset(doc.SelMask.Bits, 0, raster::DibSizeImage(doc.SelMask));
     doc.DrawFloatAt(15, 10, true, true); // moved
     doc.UpdateSelddib();
-    w.run("&Vertikal spiegeln");
+    w.run("Vertikalspiegeln1");
     EXPECT_TRUE(testutil::floatShown(doc));
     EXPECT_EQ(doc.floatRect(), QRect(15, 10, 8, 4));
     for (int x = 0; x < 8; ++x)
@@ -264,15 +264,15 @@ TEST(GeometryFlips, TheMenuItemsMirrorTheSelectionOrThePicture)
     {
         platform::MessageBoxScript boxes;
         testutil::AllocationLimit limit(16);
-        w.run("&Horizontal spiegeln");
+        w.run("Horizontalspiegeln1");
         EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf8("Fehler: nicht genug Speicher für diese Operation!")});
     }
     EXPECT_TRUE(testutil::identical(doc.Image, flippedOnce.get()));
     EXPECT_EQ(doc.UndoCount, 1);
 
-    w.run("&Nicht auswählen");
+    w.run("Nichtauswhlen1");
     DibGuard before(raster::MakeDIBCopy(doc.Image));
-    w.run("&Horizontal spiegeln");
+    w.run("Horizontalspiegeln1");
     DibGuard want(filters::FlipH(before.get()));
     EXPECT_TRUE(testutil::identical(doc.Image, want.get()));
 }
@@ -298,7 +298,7 @@ TEST(GeometryDialogs, RotateTurnsAndRemembers)
         child<QRadioButton>(d, "Grad90Check")->setChecked(true);
         return press(d, "OKBtn");
     });
-    w.run("&Rotieren...");
+    w.run("Rotieren1");
     EXPECT_EQ(dialogs.shown(), QStringList{QStringLiteral("Bild rotieren...")});
     DibGuard right(filters::RotRight(w.original.get()));
     EXPECT_TRUE(testutil::identical(w.doc().Image, right.get()));
@@ -310,7 +310,7 @@ TEST(GeometryDialogs, RotateTurnsAndRemembers)
         child<QRadioButton>(d, "Grad180Check")->setChecked(true);
         return press(d, "CancelBtn");
     });
-    w.run("&Rotieren...");
+    w.run("Rotieren1");
     EXPECT_TRUE(testutil::identical(w.doc().Image, right.get()));
     EXPECT_EQ(w.doc().UndoCount, 1);
 
@@ -321,7 +321,7 @@ TEST(GeometryDialogs, RotateTurnsAndRemembers)
         child<QDoubleSpinBox>(d, "GradEdit")->setValue(30);
         return press(d, "OKBtn");
     });
-    w.run("&Rotieren...");
+    w.run("Rotieren1");
     DibGuard free(filters::DibRotxxx(right.get(), false, 30, 0x2040A0));
     EXPECT_TRUE(testutil::identical(w.doc().Image, free.get()));
 
@@ -330,14 +330,14 @@ TEST(GeometryDialogs, RotateTurnsAndRemembers)
         EXPECT_EQ(child<QDoubleSpinBox>(d, "GradEdit")->value(), 30.0);
         return press(d, "CancelBtn");
     });
-    w.run("&Rotieren...");
+    w.run("Rotieren1");
 
     Window palette(testutil::patternImage(8, 8, 8, 1));
     dialogs.answer([](QDialog& d) {
         EXPECT_FALSE(child<QCheckBox>(d, "InterpolCheck")->isEnabled());
         return press(d, "CancelBtn");
     });
-    palette.run("&Rotieren...");
+    palette.run("Rotieren1");
     EXPECT_TRUE(unchanged(palette.doc().Image, palette.original.get()));
     EXPECT_EQ(dialogs.shown().size(), 5);
 }
@@ -365,7 +365,7 @@ TEST(GeometryDialogs, ResizeFollowsTheAspectAndRemembers)
         child<QCheckBox>(d, "InterpolCheck")->setChecked(false);
         return press(d, "OKBtn");
     });
-    w.run("&Größe ändern...");
+    w.run("Grendern1");
     DibGuard plain(filters::Resize(w.original.get(), 800, 600, false));
     EXPECT_TRUE(testutil::identical(w.doc().Image, plain.get()));
     EXPECT_EQ(raster::DibWidth(w.doc().SelMask), 800);
@@ -383,7 +383,7 @@ TEST(GeometryDialogs, ResizeFollowsTheAspectAndRemembers)
         child<QSpinBox>(d, "HochEdit")->setValue(10);
         return press(d, "CancelBtn");
     });
-    w.run("&Größe ändern...");
+    w.run("Grendern1");
     EXPECT_TRUE(testutil::identical(w.doc().Image, plain.get()));
 
     // Enlarging with interpolation; a float dropped into the picture first.
@@ -399,7 +399,7 @@ TEST(GeometryDialogs, ResizeFollowsTheAspectAndRemembers)
         child<QSpinBox>(d, "BreitEdit")->setValue(1000);
         return press(d, "OKBtn");
     });
-    w.run("&Größe ändern...");
+    w.run("Grendern1");
     EXPECT_FALSE(doc.Floating);
     EXPECT_FALSE(doc.FloatImage.Bits);
     DibGuard smooth(filters::Resize(merged.get(), 1000, 750, true));
@@ -412,7 +412,7 @@ TEST(GeometryDialogs, ResizeFollowsTheAspectAndRemembers)
             child<QSpinBox>(d, "BreitEdit")->setValue(4000);
             return press(d, "OKBtn");
         });
-        w.run("&Größe ändern...");
+        w.run("Grendern1");
     }
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text, QString::fromUtf8("Fehler beim Ändern der Größe..."));
@@ -425,7 +425,7 @@ TEST(GeometryDialogs, ResizeFollowsTheAspectAndRemembers)
         child<QSpinBox>(d, "BreitEdit")->setValue(80);
         return press(d, "OKBtn");
     });
-    palette.run("&Größe ändern...");
+    palette.run("Grendern1");
     DibGuard doubled(filters::Resize(palette.original.get(), 80, 60, false));
     EXPECT_TRUE(unchanged(palette.doc().Image, doubled.get()));
 }
@@ -456,7 +456,7 @@ TEST(GeometryDialogs, CanvasCentresAndRemembers)
         EXPECT_EQ(child<QSpinBox>(d, "TopEdit")->value(), 5);
         return press(d, "OKBtn");
     });
-    w.run("&Leinwandgröße ändern...");
+    w.run("Leinwandgrendern1");
     DibGuard want(filters::NewCanvas(w.original.get(), 905, 250, 2, 5, 0x00FF00));
     EXPECT_TRUE(testutil::identical(w.doc().Image, want.get()));
     EXPECT_EQ(getpixel(w.doc().Image, 0, 0), 0x00FF00u);
@@ -469,7 +469,7 @@ TEST(GeometryDialogs, CanvasCentresAndRemembers)
         child<QSpinBox>(d, "TopEdit")->setValue(-20); // crops the top
         return press(d, "OKBtn");
     });
-    w.run("&Leinwandgröße ändern...");
+    w.run("Leinwandgrendern1");
     DibGuard cropped(filters::NewCanvas(want.get(), 905, 300, 0, -20, 0x00FF00));
     EXPECT_TRUE(testutil::identical(w.doc().Image, cropped.get()));
     EXPECT_EQ(w.doc().UndoCount, 2);
@@ -482,7 +482,7 @@ TEST(GeometryDialogs, CanvasCentresAndRemembers)
         EXPECT_EQ(child<QSpinBox>(d, "TopEdit")->value(), 0); // vertical centring is off now
         return press(d, "CancelBtn");
     });
-    small.run("&Leinwandgröße ändern...");
+    small.run("Leinwandgrendern1");
     EXPECT_TRUE(unchanged(small.doc().Image, small.original.get()));
     EXPECT_EQ(small.doc().UndoCount, 0);
 }
@@ -503,7 +503,7 @@ TEST(GeometryDialogs, BordersAreAddedSymmetricallyOrNot)
             EXPECT_EQ(child<QSpinBox>(d, name)->value(), 10) << name;
         return press(d, "OKBtn");
     });
-    w.run("R&and hinzufügen...");
+    w.run("Randhinzufgen1");
     ASSERT_EQ(raster::DibWidth(w.doc().Image), 120);
     ASSERT_EQ(raster::DibHeight(w.doc().Image), 70);
     DibGuard inner(filters::NewCanvas(w.doc().Image, 100, 50, -10, -10, 0));
@@ -519,13 +519,13 @@ TEST(GeometryDialogs, BordersAreAddedSymmetricallyOrNot)
         EXPECT_EQ(child<QSpinBox>(d, "BottomEdit")->value(), 0);
         return press(d, "OKBtn");
     });
-    w.run("R&and hinzufügen...");
+    w.run("Randhinzufgen1");
     EXPECT_EQ(raster::DibWidth(w.doc().Image), 121);
     EXPECT_EQ(raster::DibHeight(w.doc().Image), 73);
     EXPECT_EQ(w.doc().UndoCount, 2);
 
     dialogs.answer([](QDialog& d) { return press(d, "OKBtn"); }); // all 0
-    w.run("R&and hinzufügen...");
+    w.run("Randhinzufgen1");
     EXPECT_EQ(w.doc().UndoCount, 2);
 
     DibGuard before(raster::MakeDIBCopy(w.doc().Image));
@@ -536,7 +536,7 @@ TEST(GeometryDialogs, BordersAreAddedSymmetricallyOrNot)
             child<QSpinBox>(d, "TopEdit")->setValue(16000);
             return press(d, "OKBtn");
         });
-        w.run("R&and hinzufügen...");
+        w.run("Randhinzufgen1");
     }
     EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf8("Fehler beim Ändern der Größe...")});
     EXPECT_TRUE(testutil::identical(w.doc().Image, before.get()));
@@ -571,7 +571,7 @@ TEST(GeometryDialogs, PerspectivePreviewsAppliesAndRemembers)
         EXPECT_FALSE(testutil::identical(w.doc().Image, w.original.get()));
         return press(d, "CancelBtn");
     });
-    w.run("&Perspektive/Schrägstellen...");
+    w.run("PerspektiveSchrgstellen1");
     EXPECT_TRUE(unchanged(w.doc().Image, w.original.get()));
     EXPECT_EQ(w.doc().UndoCount, 0);
 
@@ -582,7 +582,7 @@ TEST(GeometryDialogs, PerspectivePreviewsAppliesAndRemembers)
         child<QSlider>(d, "StarkED1")->setValue(-40);
         return press(d, "OKBtn");
     });
-    w.run("&Perspektive/Schrägstellen...");
+    w.run("PerspektiveSchrgstellen1");
     DibGuard want(raster::MakeDIBCopy(w.original.get()));
     filters::FilterContext context;
     context.Col2 = 0x808080;
@@ -598,7 +598,7 @@ TEST(GeometryDialogs, PerspectivePreviewsAppliesAndRemembers)
         EXPECT_EQ(child<QSpinBox>(d, "StarkEd2")->value(), 0);
         return press(d, "OKBtn");
     });
-    w.run("&Perspektive/Schrägstellen...");
+    w.run("PerspektiveSchrgstellen1");
     EXPECT_TRUE(testutil::identical(w.doc().Image, want.get())); // strength 0 changes nothing
 }
 
@@ -627,7 +627,7 @@ TEST(GeometryDialogs, BulgePreviewsAppliesAndRemembers)
         EXPECT_DOUBLE_EQ(strength->value(), 1.4);
         return press(d, "CancelBtn");
     });
-    w.run("&Wölben...");
+    w.run("Wlben1");
     EXPECT_TRUE(unchanged(w.doc().Image, w.original.get()));
 
     dialogs.answer([](QDialog& d) {
@@ -635,7 +635,7 @@ TEST(GeometryDialogs, BulgePreviewsAppliesAndRemembers)
         child<QDoubleSpinBox>(d, "StarkED2")->setValue(0.5);
         return press(d, "OKBtn");
     });
-    w.run("&Wölben...");
+    w.run("Wlben1");
     DibGuard want(raster::MakeDIBCopy(w.original.get()));
     filters::Woelben(want.get(), w.original.get(), true, 0.5, false, {});
     EXPECT_TRUE(testutil::identical(w.doc().Image, want.get()));
@@ -648,7 +648,7 @@ TEST(GeometryDialogs, BulgePreviewsAppliesAndRemembers)
         child<QDoubleSpinBox>(d, "StarkED2")->setValue(1.0);
         return press(d, "OKBtn");
     });
-    w.run("&Wölben...");
+    w.run("Wlben1");
     EXPECT_TRUE(testutil::identical(w.doc().Image, want.get()));
 
     Window palette(testutil::patternImage(60, 40, 8, 5));
@@ -656,7 +656,7 @@ TEST(GeometryDialogs, BulgePreviewsAppliesAndRemembers)
         child<QDoubleSpinBox>(d, "StarkED2")->setValue(4);
         return press(d, "OKBtn");
     });
-    palette.run("&Wölben...");
+    palette.run("Wlben1");
     EXPECT_TRUE(unchanged(palette.doc().Image, palette.original.get()));
 }
 
@@ -703,7 +703,7 @@ TEST(GeometryDialogs, TheLivePreviewOfAPartFollowsTheWholePicture)
             }
             return press(d, "CancelBtn");
         });
-        w.run("&Wölben...");
+        w.run("Wlben1");
         ASSERT_EQ(differing.size(), 2u);
         // A preview with fewer pixels than the picture may put a stripe's
         // edge a pixel or two off; pixels left alone are exact.
