@@ -374,18 +374,17 @@ void PreviewLayout::StartPreView(bool effectPreview)
     const int selected = firstSelected();
     if (selected < 0)
         return;
-    show::TSlideRecord& slide = *m_show.slide(uint32_t(selected));
-    slide.EffectInUse = slide.Effect;
-    platform::Randomize();
-    if (slide.Effect == 0)
-        slide.EffectInUse = 1 + platform::Random(show::kTransitionEffectCount);
+    // A random effect is drawn from a generator seeded from the clock, so
+    // each preview of it may show another one.
+    uint32_t seed = platform::ClockSeed();
+    show::ChooseEffect(*m_show.slide(uint32_t(selected)), seed);
     // The preview plays the group head's transition. A head that never had
     // one chosen (the selected slide is a later member) would show black
     // for the whole transition time; it gets its own choice then.
     const int head = show::CollageGroup(m_show.Slides, selected).First;
     show::TSlideRecord& first = *m_show.slide(uint32_t(head));
     if (head != selected && (first.EffectInUse < 1 || first.EffectInUse > show::kTransitionEffectCount))
-        show::ChooseEffect(first);
+        show::ChooseEffect(first, seed);
     if (effectPreview)
         m_previewStart = platform::GetTickCount();
 }

@@ -394,10 +394,8 @@ Mp4Result exportMp4(show::TDynaArray& slides, const show::TShowSettings& setting
 
     platform::ManualClock clock(platform::GetTickCount());
     const uint32_t start = clock.now();
-    if (!playback.StartShow())
+    if (!playback.StartShow(useSeed ? std::optional<uint32_t>(seed) : std::nullopt))
         return failed(cannotCreate());
-    if (useSeed)
-        playback.ShowSeed = seed;
 
     bool cancelled = false;
     int64_t frames = 0;

@@ -78,7 +78,9 @@ using Mp4Progress = std::function<bool(int64_t done, int64_t total)>;
 
 // Exports one pass of the show into path. The slides are read (and their
 // EffectInUse set, as a show does), never changed otherwise. With useSeed
-// the show runs with ShowSeed seed, so random placements repeat.
+// the show's random placements and random transitions follow from seed
+// (StartShow), so the same seed writes the same file byte for byte;
+// without it they come from the clock.
 Mp4Result ExportMp4(show::TDynaArray& slides, const show::TShowSettings& settings, const Mp4Settings& video,
                     const QString& path, const Mp4Progress& progress = {}, uint32_t seed = 0, bool useSeed = false);
 

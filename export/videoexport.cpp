@@ -62,10 +62,8 @@ int32_t recordDriven(TDynaArray& slides, const TShowSettings& settings, const Vi
 
     ManualClock clock(GetTickCount());
     const uint32_t start = clock.now();
-    if (!playback.StartShow())
+    if (!playback.StartShow(useSeed ? std::optional<uint32_t>(seed) : std::nullopt))
         return 0;
-    if (useSeed)
-        playback.ShowSeed = seed;
     const int64_t length = showLength(playback, slides);
     const int64_t interval = FrameInterval(video.FramesPerSecond);
     int64_t nextTick = 50, nextFrame = interval;

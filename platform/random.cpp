@@ -7,29 +7,32 @@ namespace platform {
 
 uint32_t RandSeed = 0;
 
-namespace {
-inline void nextSeed()
+int32_t Random(uint32_t& seed, int32_t n)
 {
-    RandSeed = RandSeed * 134775813u + 1u;
+    seed = seed * 134775813u + 1u;
+    return int32_t((uint64_t(seed) * uint64_t(uint32_t(n))) >> 32);
 }
-} // namespace
 
 int32_t Random(int32_t n)
 {
-    nextSeed();
-    return int32_t((uint64_t(RandSeed) * uint64_t(uint32_t(n))) >> 32);
+    return Random(RandSeed, n);
 }
 
 double RandomFloat()
 {
-    nextSeed();
+    Random(RandSeed, 0);
     return double(RandSeed) / 4294967296.0;
+}
+
+uint32_t ClockSeed()
+{
+    const QTime t = QDateTime::currentDateTimeUtc().time();
+    return uint32_t(((t.hour() * 60 + t.minute()) * 60 + t.second()) * 1000 + t.msec());
 }
 
 void Randomize()
 {
-    const QTime t = QDateTime::currentDateTimeUtc().time();
-    RandSeed = uint32_t(((t.hour() * 60 + t.minute()) * 60 + t.second()) * 1000 + t.msec());
+    RandSeed = ClockSeed();
 }
 
 } // namespace platform

@@ -20,4 +20,12 @@ double RandomFloat();
 // Seeds from the current UTC time of day in milliseconds.
 void Randomize();
 
+// The same generator with its state held by the caller and handed in, for
+// draws that must follow from a seed of their own whoever else draws from
+// the program's generator meanwhile: advances seed and returns a number in
+// 0..n-1, exactly as Random(n) would from RandSeed = seed.
+int32_t Random(uint32_t& seed, int32_t n);
+// The seed Randomize sets: the current UTC time of day in milliseconds.
+uint32_t ClockSeed();
+
 } // namespace platform

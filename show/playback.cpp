@@ -52,14 +52,12 @@ ShowPlayback::~ShowPlayback()
 
 void ShowPlayback::chooseEffect(int32_t index)
 {
-    TSlideRecord& slide = *ElementAt<TSlideRecord>(m_slides, uint32_t(index));
-    slide.EffectInUse = slide.Effect;
-    platform::Randomize();
-    if (slide.Effect == 0)
-        slide.EffectInUse = 1 + platform::Random(36);
+    if (!m_seeded)
+        m_effectSeed = platform::ClockSeed();
+    ChooseEffect(*ElementAt<TSlideRecord>(m_slides, uint32_t(index)), m_effectSeed);
 }
 
-bool ShowPlayback::StartShow()
+bool ShowPlayback::StartShow(std::optional<uint32_t> seed)
 {
     const int32_t count = int32_t(m_slides.Count());
     bool anyPicture = false;
@@ -68,6 +66,8 @@ bool ShowPlayback::StartShow()
     if (!anyPicture)
         return false;
 
+    m_seeded = seed.has_value();
+    m_effectSeed = seed.value_or(0);
     CurrentIndex = 0;
     chooseEffect(0);
     WaitingForKey = false;
@@ -94,19 +94,23 @@ bool ShowPlayback::StartShow()
     m_scaled.clear();
     m_aheadValid = false;
     prepareSurfaces();
-    platform::Randomize();
-    ShowSeed = uint32_t(platform::Random(1000000));
+    if (seed) {
+        ShowSeed = *seed;
+    } else {
+        uint32_t clockSeed = platform::ClockSeed();
+        ShowSeed = uint32_t(platform::Random(clockSeed, 1000000));
+    }
     // One composition ahead of the first tick, so that what is made on
     // first use (the fonts of the comments, the glyphs) is ready; the first
     // tick shows it when nothing has changed meanwhile.
     if (!WorkBitmap.isEmpty()) {
-        const uint32_t seed = platform::RandSeed;
+        const uint32_t saved = platform::RandSeed;
         const int32_t width = WorkBitmap.width(), height = WorkBitmap.height();
         m_aheadInputs = CompositionInputsAt(m_slides, 0, width, height, 0, ShowSeed, DesktopWidthOverride);
         const Composition c = ComposeSlide(m_slides, 0, width, height, 0, ShowSeed, m_ahead, DesktopWidthOverride);
         m_aheadSeed = platform::RandSeed;
         m_aheadValid = c.Composed && m_ahead.width() == width && m_ahead.height() == height;
-        platform::RandSeed = seed;
+        platform::RandSeed = saved;
     }
     // The first slide's sound starts with it, as every later slide's does.
     startSlideSound(0, false);
@@ -172,7 +176,7 @@ void ShowPlayback::prepareSurfaces()
     bool spiral = false;
     for (uint32_t i = 0; i < m_slides.Count() && !spiral; ++i) {
         const int32_t effect = ElementAt<TSlideRecord>(m_slides, i)->Effect;
-        spiral = effect == 0 || effect == 35 || effect == 36;
+        spiral = EffectIsRandom(effect) || effect == 35 || effect == 36;
     }
     if (spiral)
         prepareSpiralTable(size.width(), size.height());

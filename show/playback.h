@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace show {
 
@@ -75,7 +76,12 @@ public:
 
     // Prepares a run (everything up to showing the window); false when the
     // show has no slide with a visible picture, and nothing was changed.
-    bool StartShow();
+    // Without a seed the run's random choices come from the clock, as a
+    // show's should: ShowSeed, and the transition of every slide with a
+    // random effect as it comes. With one, ShowSeed is seed and the random
+    // transitions are drawn in turn from a generator seeded with it, so
+    // the run repeats exactly (an export asked for the same seed twice).
+    bool StartShow(std::optional<uint32_t> seed = std::nullopt);
     // What follows the window's closing: sounds and music stopped, the
     // pointer back.
     void EndShow();
@@ -146,6 +152,10 @@ private:
     TDynaArray& m_slides;
     const TShowSettings& m_settings;
     ShowHost& m_host;
+    // The generator the run's random transitions are drawn from; reseeded
+    // from the clock before every choice unless the run was given a seed.
+    uint32_t m_effectSeed = 0;
+    bool m_seeded = false;
     // The images of a transition step. They are kept from tick to tick
     // while the size stays, and the start picture is copied in once per
     // transition: remaking and refilling three screen-sized images on every

@@ -380,7 +380,7 @@ bool readSlide(Reader& in, TDynaArray& slides, void** currentNode, const QString
     slide->SoundFile = NewString(readPath(in.string(), showFolder));
     slide->CommentVisible = in.u8();
     slide->PictureVisible = in.u8();
-    slide->Effect = in.i32();
+    slide->Effect = EffectFromFile(in.i32());
     slide->SizeMode = in.i32();
     slide->TransTime = in.i32();
     slide->PauseTime = in.i32();

@@ -4,6 +4,7 @@
 #include "platform/random.h"
 #include "raster/fingerprint.h"
 #include "raster/rasterio.h"
+#include "show/transitions.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -214,9 +215,24 @@ SlideGroup CollageGroup(const TDynaArray& slides, int32_t i)
     return {j, end};
 }
 
-void ChooseEffect(TSlideRecord& slide)
+bool EffectIsRandom(int32_t effect)
 {
-    slide.EffectInUse = slide.Effect >= 1 && slide.Effect <= 36 ? slide.Effect : 1 + int32_t(platform::Random(36));
+    return effect < 1 || effect > kTransitionEffectCount;
+}
+
+int32_t EffectToRun(int32_t effect, uint32_t& seed)
+{
+    return EffectIsRandom(effect) ? 1 + platform::Random(seed, kTransitionEffectCount) : effect;
+}
+
+void ChooseEffect(TSlideRecord& slide, uint32_t& seed)
+{
+    slide.EffectInUse = EffectToRun(slide.Effect, seed);
+}
+
+int32_t EffectFromFile(int32_t stored)
+{
+    return stored >= 0 && stored <= kTransitionEffectCount ? stored : 0;
 }
 
 } // namespace show

@@ -186,7 +186,21 @@ struct SlideGroup {
 };
 SlideGroup CollageGroup(const TDynaArray& slides, int32_t i);
 
-// Sets EffectInUse: Effect when 1..36, otherwise 1 + Random(36).
-void ChooseEffect(TSlideRecord& slide);
+// The transition a slide with this Effect runs with. Effect is an entry of
+// the effect list: 1..36 name their effect; 0 "Zufällig" stands for one
+// drawn at random, and so does any number the list has no entry for (the
+// editor shows such a slide as "Zufällig"). The draw is 1 + Random(36) from
+// the generator state seed, which it advances; a named effect leaves seed
+// as it is. The show, its exports and the editor's preview all choose
+// through this one rule, each with a generator of its own.
+int32_t EffectToRun(int32_t effect, uint32_t& seed);
+// Whether EffectToRun draws for this Effect.
+bool EffectIsRandom(int32_t effect);
+// Sets the slide's EffectInUse by EffectToRun.
+void ChooseEffect(TSlideRecord& slide, uint32_t& seed);
+// An Effect as a show file holds it, as the slide takes it: a number the
+// effect list has no entry for becomes 0 "Zufällig", what the editor shows
+// for it; the entries 0..36 stay as they are.
+int32_t EffectFromFile(int32_t stored);
 
 } // namespace show

@@ -3,7 +3,6 @@
 
 #include "tools/commands.h"
 
-#include "platform/random.h"
 #include "raster/dibguard.h"
 #include "raster/rasterio.h"
 #include "show/compose.h"
@@ -72,14 +71,14 @@ int render(const QStringList& args)
         return fail(QStringLiteral("Fehler: Die Show hat kein Bild %1!").arg(slide));
 
     // The effect the group's first slide runs with: its own, or for a
-    // random one the given effect (else a draw from the seed).
+    // random one the given effect (else a draw from the seed, as the show
+    // given that seed draws its first).
     const show::SlideGroup group = show::CollageGroup(document.Slides, slide);
     show::TSlideRecord& head = *document.slide(uint32_t(group.First));
-    head.EffectInUse = head.Effect;
-    if (head.Effect == 0) {
-        platform::RandSeed = uint32_t(seed);
-        head.EffectInUse = effect >= 0 ? effect : 1 + platform::Random(36);
-    }
+    uint32_t effectSeed = uint32_t(seed);
+    show::ChooseEffect(head, effectSeed);
+    if (effect >= 0 && show::EffectIsRandom(head.Effect))
+        head.EffectInUse = effect;
 
     platform::GdiBitmap work;
     raster::DibGuard black, composed, out;

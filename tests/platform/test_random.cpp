@@ -41,3 +41,17 @@ TEST(Random, RandomizeUsesTheTimeOfDayInMilliseconds)
     platform::Randomize();
     EXPECT_LT(RandSeed, 24u * 3600u * 1000u);
 }
+
+TEST(Random, AGeneratorHeldByItsUserFollowsTheSameSequenceAlone)
+{
+    // The draws of FollowsTheGeneratorsSequence, from a state of the
+    // caller's; the program's generator stays where it is.
+    RandSeed = 777;
+    uint32_t seed = 0;
+    EXPECT_EQ(Random(seed, 100), 0);
+    EXPECT_EQ(Random(seed, 100), 3);
+    EXPECT_EQ(Random(seed, 100), 86);
+    EXPECT_EQ(Random(seed, 7), 1);
+    EXPECT_EQ(RandSeed, 777u);
+    EXPECT_LT(platform::ClockSeed(), 24u * 3600u * 1000u);
+}

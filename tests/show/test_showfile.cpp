@@ -343,6 +343,36 @@ TEST(ShowFile, OpensAShowWrittenOnWindows)
     EXPECT_TRUE(again.contains(QByteArray("\x0a\0\0\0Strand.jpg", 14)));
 }
 
+// A file may hold an effect number the effect list has no entry for
+// (another program wrote it, or it was damaged). It still opens, and such a
+// slide runs a random transition, which is what the editor shows for it.
+TEST(ShowFile, AnEffectWithoutAnEntryInTheListReadsAsRandom)
+{
+    QTemporaryDir dir;
+    struct Case {
+        int32_t stored, read;
+    };
+    const Case cases[] = {{0, 0},  {1, 1},        {35, 35}, {36, 36}, {37, 0},
+                          {38, 0}, {1000, 0},     {INT32_MAX, 0},     {-1, 0}, {INT32_MIN, 0}};
+    ShowBytes b;
+    b.header("", 0, 1, 1, int32_t(std::size(cases)));
+    for (const Case& c : cases) {
+        SlideFields s;
+        s.fileName = "bild.jpg";
+        s.effect = c.stored;
+        slideBlock(b, s);
+    }
+    testutil::writeFile(dir.filePath("effekte.sli"), b.bytes());
+
+    ShowDocument show;
+    platform::MessageBoxScript quiet;
+    ASSERT_TRUE(OpenFile(show, dir.filePath("effekte.sli")));
+    EXPECT_TRUE(quiet.shown().empty());
+    ASSERT_EQ(show.Slides.Count(), std::size(cases));
+    for (uint32_t i = 0; i < show.Slides.Count(); ++i)
+        EXPECT_EQ(show.slide(i)->Effect, cases[i].read) << "stored " << cases[i].stored;
+}
+
 TEST(ShowFile, UnreadablePicturesGiveSlidesWithoutPictures)
 {
     QTemporaryDir dir;

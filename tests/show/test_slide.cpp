@@ -77,22 +77,37 @@ TEST(Slide, CollageGroupsEndBeforeVideoSlides)
     EXPECT_FALSE(IsVideoSlide(*show.slide(6)));
 }
 
-TEST(Slide, TheEffectInUseIsTheSlidesOrARandomOne)
+TEST(Slide, TheEffectInUseIsTheSlidesOrOneDrawnFromTheGeneratorHandedIn)
 {
     ShowDocument show;
     TSlideRecord* slide = AddBlankSlide(show);
-    slide->Effect = 17;
-    ChooseEffect(*slide);
-    EXPECT_EQ(slide->EffectInUse, 17);
+    // A named effect is run as it is and leaves the generator alone.
+    uint32_t seed = 12345;
+    for (int32_t effect = 1; effect <= 36; ++effect) {
+        slide->Effect = effect;
+        ChooseEffect(*slide, seed);
+        EXPECT_EQ(slide->EffectInUse, effect);
+    }
+    EXPECT_EQ(seed, 12345u);
 
+    // "Zufällig", and every number the effect list has no entry for, is a
+    // draw from the generator handed in; the program's own one is not
+    // touched.
+    for (int32_t effect : {0, 37, 38, 1000, INT32_MAX, -1, INT32_MIN}) {
+        SCOPED_TRACE(effect);
+        slide->Effect = effect;
+        platform::RandSeed = 99;
+        seed = 4711;
+        ChooseEffect(*slide, seed);
+        uint32_t expected = 4711;
+        EXPECT_EQ(slide->EffectInUse, 1 + platform::Random(expected, 36));
+        EXPECT_EQ(seed, expected);
+        EXPECT_EQ(platform::RandSeed, 99u);
+    }
     slide->Effect = 0;
-    platform::RandSeed = 12345;
-    ChooseEffect(*slide);
-    platform::RandSeed = 12345;
-    EXPECT_EQ(slide->EffectInUse, 1 + platform::Random(36));
     std::vector<int> seen(37, 0);
     for (int i = 0; i < 2000; ++i) {
-        ChooseEffect(*slide);
+        ChooseEffect(*slide, seed);
         ASSERT_GE(slide->EffectInUse, 1);
         ASSERT_LE(slide->EffectInUse, 36);
         ++seen[size_t(slide->EffectInUse)];

@@ -71,3 +71,43 @@ TEST(ExportVideoTool, WritesTheShowAsMp4AndRefusesWhatItCannotDo)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList({"film.mp4", "kaputt.ogg", "show.sli", "ton.wav"}));
 }
+
+// Asked for the same seed, both exports write the same file byte for byte,
+// random transitions and placements included; another seed another video.
+TEST(ExportVideoTool, TheSameSeedGivesTheSameVideoByteForByte)
+{
+    QTemporaryDir dir;
+    const QString showFile = dir.filePath(QStringLiteral("show.sli"));
+    {
+        show::ShowDocument doc;
+        for (uint32_t colour : {0x0000FFu, 0x00FF00u, 0xFF0000u, 0x00FFFFu, 0xFF00FFu, 0xFFFF00u}) {
+            // Upright pictures on a wide screen: a random placement shows.
+            show::TSlideRecord* s = show::AddNewSlide(doc, testutil::solidImage(24, 48, colour), "/b/x.jpg");
+            s->Effect = 0;
+            s->Placement = 9;
+            s->TransTime = 400;
+            s->PauseTime = 200;
+        }
+        ASSERT_TRUE(show::SaveFile(doc, showFile, false));
+        show::ClearSlides(doc.Slides);
+    }
+    const struct {
+        const char* command;
+        const char* extension;
+    } exports[] = {{"export-avi", "avi"}, {"export-video", "mp4"}};
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.command);
+        QByteArray made[3];
+        const char* seeds[3] = {"5", "5", "6"};
+        for (int i = 0; i < 3; ++i) {
+            const QString out = dir.filePath(QStringLiteral("film%1.%2").arg(i).arg(QLatin1String(e.extension)));
+            const testutil::ToolRun run = testutil::runTool(
+                {e.command, showFile, out, "--size", "160x120", "--fps", "10", "--seed", seeds[i]});
+            ASSERT_EQ(run.status, 0) << run.err.toStdString();
+            made[i] = testutil::readFile(out);
+            ASSERT_GT(made[i].size(), 1000);
+        }
+        EXPECT_TRUE(made[0] == made[1]);
+        EXPECT_FALSE(made[0] == made[2]);
+    }
+}
