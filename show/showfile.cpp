@@ -457,7 +457,8 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* 
     const uint32_t count = show.Slides.Count();
     const int quality = raster::JPEGQual();
     std::optional<PictureEncoder> encoder;
-    encoder.emplace(count, [&show, quality](uint32_t i) { return encodedPicture(*show.slide(i), quality); });
+    if (ok)
+        encoder.emplace(count, [&show, quality](uint32_t i) { return encodedPicture(*show.slide(i), quality); });
     for (uint32_t i = 0; ok && i < count; ++i) {
         const TSlideRecord& slide = *show.slide(i);
         out.string(storedPath(StringText(slide.FileName), folder, namesOnly));
