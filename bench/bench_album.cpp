@@ -1,8 +1,8 @@
 // bench_album PHOTOS_FOLDER OUT_FOLDER DESIGN_FOLDER
 //
 // Makes a show of one slide for every JPEG in PHOTOS_FOLDER (in name order;
-// each slide holds a small picture, so the album reads every photo from its
-// file, as for a show just opened) and times writing it as a web album to
+// each slide holds its photo as adding it does, and the album writes the
+// pictures the show holds) and times writing it as a web album to
 // OUT_FOLDER/index.htm in the design DESIGN_FOLDER: the pictures of pics/,
 // the thumbnails of mini/ and the pages. Prints
 //
@@ -14,6 +14,7 @@
 #include "export/webalbum.h"
 #include "raster/dibguard.h"
 #include "raster/rasterio.h"
+#include "show/intake.h"
 #include "show/slide.h"
 
 #include <QCoreApplication>
@@ -33,9 +34,11 @@ int main(int argc, char** argv)
     const QStringList names = photos.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
     show::ShowDocument show;
     for (const QString& name : names) {
-        raster::TDibRecord small;
-        raster::newdib(&small, 4, 3, 24, nullptr, 0);
-        show::AddNewSlide(show, small, photos.filePath(name));
+        show::LoadedPicture loaded = show::LoadPicture(photos.filePath(name));
+        if (!show::AddPictureSlide(show, loaded, photos.filePath(name))) {
+            std::fprintf(stderr, "bench_album: cannot read %s\n", qPrintable(name));
+            return 1;
+        }
     }
     exports::AlbumOptions options;
     options.DesignFolder = QString::fromLocal8Bit(argv[3]);

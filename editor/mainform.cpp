@@ -287,9 +287,51 @@ bool TMainForm::OpenFile(const QString& path)
     return opened;
 }
 
+namespace {
+
+// While a show is saved, scans that finish are held back and handed in
+// afterwards, so that nothing adds to the show under the save.
+class ScanHold : public QObject {
+public:
+    explicit ScanHold(QObject* window) : m_window(window) { m_window->installEventFilter(this); }
+    ~ScanHold() override
+    {
+        m_window->removeEventFilter(this);
+        for (const intptr_t handle : m_held)
+            platform::PostMessage(m_window, platform::WM_SCANREADY, handle);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window || event->type() != platform::WindowMessageEvent::eventType())
+            return false;
+        const auto* message = static_cast<platform::WindowMessageEvent*>(event);
+        if (message->message() != platform::WM_SCANREADY)
+            return false;
+        m_held.push_back(message->wParam());
+        return true;
+    }
+
+private:
+    QObject* m_window;
+    std::vector<intptr_t> m_held;
+};
+
+} // namespace
+
 bool TMainForm::SaveFile(const QString& path, bool namesOnly)
 {
-    const bool saved = show::SaveFile(m_show, path, namesOnly);
+    // The pictures are encoded on the other cores while the window paints
+    // and shows the progress; it takes no input meanwhile, so no command
+    // changes the show under the save.
+    bool saved = false;
+    {
+        const ScanHold scans(this);
+        saved = show::SaveFile(m_show, path, namesOnly, this, [] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    }
     if (saved)
         Setsavedfilename(m_show.ShowFileName);
     else

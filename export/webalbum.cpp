@@ -110,32 +110,58 @@ QString slideBase(const show::TSlideRecord& slide)
     return base.isEmpty() ? QStringLiteral("Bild") : base;
 }
 
-// The picture a slide shows in the album, as 24 bits: its file read again
-// (at full size; not a video slide's video), else the picture the show
-// holds for it, else a plain grey one. A picture changed in the show since
-// it was read (retouched, edited in Pictorion) is taken from the show, so
-// the album shows the edit. False when the slide had no picture at all
-// (the grey one then stands in, when there was memory for it).
-bool albumPicture(const show::TSlideRecord& slide, DibGuard& picture)
-{
-    DibGuard read;
-    const QString fileName = show::StringText(slide.FileName);
-    const bool edited = slide.Dib.Bits && slide.PictureBytes && !show::UnchangedPictureBytes(slide);
-    if (!edited && !fileName.isEmpty() && !show::IsVideoSlide(slide))
-        raster::OpenDib(read.out(), fileName, raster::FormatAuto, nullptr);
-    const TDibRecord* source = read ? &read.get() : (slide.Dib.Bits ? &slide.Dib : nullptr);
-    if (source) {
-        if (source == &read.get() && raster::DibBitCount(read.get()) == 24) {
-            picture = std::move(read);
-            return true;
+// The picture a slide shows in the album, as 24 bits: the picture the show
+// holds for it, as the show shows it, edits included, whether they were
+// made since the picture was read or before the show was saved and opened
+// again. An untouched picture is the one its file gives, so the album
+// shows the file then; the file itself is read only for a slide that holds
+// no picture (not a video slide's video). Failing both, a plain grey
+// picture stands in.
+class AlbumPicture {
+public:
+    // False when the slide had no picture at all (the grey one then stands
+    // in, when there was memory for it).
+    bool take(const show::TSlideRecord& slide)
+    {
+        if (slide.Dib.Bits) {
+            // A 24-bit picture is written as it is, without a copy.
+            if (raster::DibBitCount(slide.Dib) == 24) {
+                m_picture = &slide.Dib;
+                return true;
+            }
+            if (raster::convertTo24(slide.Dib, m_owned) == raster::ImageError::None)
+                return own();
         }
-        if (raster::convertTo24(*source, picture) == raster::ImageError::None)
-            return true;
+        const QString fileName = show::StringText(slide.FileName);
+        if (!slide.Dib.Bits && !fileName.isEmpty() && !show::IsVideoSlide(slide)) {
+            DibGuard read;
+            raster::OpenDib(read.out(), fileName, raster::FormatAuto, nullptr);
+            if (read && raster::DibBitCount(read.get()) == 24)
+                m_owned = std::move(read);
+            else if (read)
+                raster::convertTo24(read.get(), m_owned);
+            if (m_owned)
+                return own();
+        }
+        if (raster::makeImage(m_owned, 320, 240, 24) == raster::ImageError::None) {
+            std::memset(m_owned->Bits, 0xC0, raster::DibSizeImage(m_owned.get()));
+            own();
+        }
+        return false;
     }
-    if (raster::makeImage(picture, 320, 240, 24) == raster::ImageError::None)
-        std::memset(picture->Bits, 0xC0, raster::DibSizeImage(picture.get()));
-    return false;
-}
+    explicit operator bool() const { return m_picture != nullptr; }
+    const TDibRecord& get() const { return *m_picture; }
+
+private:
+    bool own()
+    {
+        m_picture = &m_owned.get();
+        return true;
+    }
+
+    DibGuard m_owned;
+    const TDibRecord* m_picture = nullptr;
+};
 
 QString powered(bool backLink)
 {
@@ -370,8 +396,8 @@ AlbumOutcome ExportAlbum(const show::ShowDocument& show, const QString& overview
         SlideFiles& own = files[size_t(i)];
         const QString base = slideBase(slide);
 
-        DibGuard picture;
-        if (!albumPicture(slide, picture))
+        AlbumPicture picture;
+        if (!picture.take(slide))
             tell(outcome, QStringLiteral("Fehler: Folgende Datei konnte nicht ge\u00f6ffnet werden: ") +
                               show::StringText(slide.FileName));
         if (picture) {

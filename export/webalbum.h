@@ -77,10 +77,11 @@ using AlbumProgress = std::function<void(int done, int total)>;
 // parents when missing), the overview page under overviewPath's name. An
 // existing overview page is replaced; every other file gets a name not yet
 // taken, so a second export into the same folder writes a second set
-// beside the first. A slide whose picture file cannot be read takes the
-// picture the show holds for it; one without any picture gets a plain grey
-// one, so every page and every link of the album works. Nothing is written
-// when a design file is missing or the folder cannot be made.
+// beside the first. Each slide's picture is the one the show holds for it,
+// as the show shows it, edits included; a slide that holds none takes its
+// picture file, and one with neither a plain grey picture, so every page
+// and every link of the album works. Nothing is written when a design file
+// is missing or the folder cannot be made.
 AlbumOutcome ExportAlbum(const show::ShowDocument& show, const QString& overviewPath, const AlbumOptions& options,
                          const AlbumProgress& progress = {});
 

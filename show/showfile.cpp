@@ -7,6 +7,7 @@
 #include "raster/codec.h"
 #include "raster/fingerprint.h"
 #include "raster/rasterio.h"
+#include "show/pictureencoder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -158,61 +159,38 @@ QString storedPath(const QString& name, const QString& showFolder, bool namesOnl
     return name;
 }
 
-// Which slides' kept bytes still serve their pictures, checked on every
-// core at once: each check reads the whole picture.
-std::vector<const TPictureBytes*> keptPictureBytes(const ShowDocument& show)
+// The picture block of a slide: its kept bytes while they still serve its
+// picture, otherwise the picture written through the raster library into a
+// temporary file and read back; no bytes when it could not be written.
+// Runs on the encoder's threads, so it only reads the slide.
+EncodedPicture encodedPicture(const TSlideRecord& slide, int jpegQuality)
 {
-    const size_t count = show.Slides.Count();
-    std::vector<const TPictureBytes*> kept(count, nullptr);
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < count;)
-            kept[i] = UnchangedPictureBytes(*show.slide(uint32_t(i)));
-    };
-    const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < std::min(cores, count); ++k) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer threads, same result
-        }
+    EncodedPicture block;
+    if (const TPictureBytes* kept = UnchangedPictureBytes(slide)) {
+        block.Format = kept->Format;
+        block.Kept = &kept->Bytes;
+        return block;
     }
-    work();
-    for (std::thread& t : threads)
-        t.join();
-    return kept;
-}
-
-// The encoded picture of a slide: its kept bytes while they still serve
-// its picture, otherwise the picture written through the raster library
-// into a temporary file and read back. Empty when it could not be written.
-std::vector<uint8_t> encodedPicture(const TSlideRecord& slide, const TPictureBytes* kept, uint8_t& format)
-{
-    if (kept) {
-        format = kept->Format;
-        return kept->Bytes;
-    }
-    format = raster::DibBitCount(slide.Dib) == 24 ? kPictureJpeg : kPictureGif;
-    std::vector<uint8_t> bytes;
+    block.Format = raster::DibBitCount(slide.Dib) == 24 ? kPictureJpeg : kPictureGif;
     if (!slide.Dib.Bits)
-        return bytes;
+        return block;
     TempPicture temp;
     if (!temp.created())
-        return bytes;
+        return block;
     raster::EncodeOptions options;
-    options.format = rasterFormat(format);
-    options.jpegQuality = raster::JPEGQual();
+    options.format = rasterFormat(block.Format);
+    options.jpegQuality = jpegQuality;
+    std::vector<uint8_t> bytes;
     if (raster::encodeImage(slide.Dib, options.format, bytes, options) != raster::ImageError::None ||
-        !temp.write(bytes.data(), bytes.size()) || !temp.closeFile()) {
-        bytes.clear();
-        return bytes;
-    }
+        !temp.write(bytes.data(), bytes.size()) || !temp.closeFile())
+        return block;
     QFile back(temp.path());
     if (!back.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray stored = back.readAll();
-    return std::vector<uint8_t>(stored.begin(), stored.end());
+        return block;
+    bytes.resize(size_t(back.size()));
+    if (back.read(reinterpret_cast<char*>(bytes.data()), qint64(bytes.size())) == qint64(bytes.size()))
+        block.Encoded = std::move(bytes);
+    return block;
 }
 
 void writeFont(Writer& out, const TSlideFont& font)
@@ -444,7 +422,8 @@ QString ShowFolder(const QString& path)
     return folder.isEmpty() ? programFolder() : folder;
 }
 
-bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly)
+bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* progressWindow,
+              const std::function<void()>& idle)
 {
     const QString name = platform::ExtractFileName(path);
     const QString folder = ShowFolder(path);
@@ -460,6 +439,7 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly)
         showStop(failText);
         return false;
     }
+    platform::SendMessage(progressWindow, platform::WM_USER, 0);
 
     Writer out;
     out.bytes(QByteArray(kShowMagic, kMagicLength));
@@ -471,8 +451,15 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly)
     out.i32(int32_t(show.Slides.Count()));
     bool ok = out.flushTo(file);
 
-    const std::vector<const TPictureBytes*> kept = keptPictureBytes(show);
-    for (uint32_t i = 0; ok && i < show.Slides.Count(); ++i) {
+    // The pictures are encoded on the other cores, a few ahead of this
+    // thread, which writes them in slide order as they come. The encoder
+    // is done with before the file is put in place or a failure is told.
+    const uint32_t count = show.Slides.Count();
+    const int quality = raster::JPEGQual();
+    std::optional<PictureEncoder> encoder;
+    if (ok)
+        encoder.emplace(count, [&show, quality](uint32_t i) { return encodedPicture(*show.slide(i), quality); });
+    for (uint32_t i = 0; ok && i < count; ++i) {
         const TSlideRecord& slide = *show.slide(i);
         out.string(storedPath(StringText(slide.FileName), folder, namesOnly));
         out.string(StringText(slide.Comment));
@@ -508,21 +495,25 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly)
             out.i32(node.X);
             out.i32(node.Y);
         }
-        uint8_t format = 0;
-        const std::vector<uint8_t> picture = encodedPicture(slide, kept[i], format);
-        out.u8(format);
-        out.i32(int32_t(picture.size()));
+        const EncodedPicture picture = encoder->take(i, idle);
+        const std::span<const uint8_t> bytes = picture.bytes();
+        out.u8(picture.Format);
+        out.i32(int32_t(bytes.size()));
         ok = out.flushTo(file);
-        if (ok && !picture.empty())
-            ok = file.write(reinterpret_cast<const char*>(picture.data()), qint64(picture.size())) ==
-                 qint64(picture.size());
+        if (ok && !bytes.empty())
+            ok = file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
+                 qint64(bytes.size());
         // The disk starts on what is written while the rest follows, so the
         // flush before the file takes the old one's place has little left
         // to wait for.
         if (ok && file.handle() >= 0)
             ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
         writeFont(out, slide.Font ? *slide.Font : TSlideFont());
+        platform::SendMessage(progressWindow, platform::WM_USER, intptr_t(uint64_t(i + 1) * 100 / count));
+        if (idle)
+            idle();
     }
+    encoder.reset();
     ok = ok && out.flushTo(file) && file.commit();
     if (!ok) {
         file.cancelWriting();

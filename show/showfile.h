@@ -15,6 +15,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace show {
 
 // The file's first 19 bytes.
@@ -23,7 +25,16 @@ inline constexpr char kShowMagic[] = "KOR-VAN Lumivox 3.0";
 // Writes the whole show to path. namesOnly stores every path as a bare file
 // name (for passing the show on). On success the show's file name becomes
 // path; on failure a German message was shown and nothing changed.
-bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly);
+//
+// The pictures that need encoding are encoded on every core while this
+// thread writes the file in slide order. Progress goes to progressWindow
+// (may be null) as 0x400 events: 0 once the file is created, then k * 100
+// div n once the k-th of the n slides is written. idle (may be empty) runs
+// on this thread after every slide and every few milliseconds while a
+// picture is still being encoded, so a window can paint; it must not
+// change the show, whose pictures other threads are reading meanwhile.
+bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* progressWindow = nullptr,
+              const std::function<void()>& idle = {});
 
 // Replaces the show in memory by the file's content. Load progress of every
 // picture goes to progressWindow (may be null) as 0x400 events. On success

@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using platform::MsgAnswer;
 
 namespace {
@@ -190,6 +192,70 @@ TEST(EditorMainForm, AFailedOpenOrSaveKeepsTheShowItsNameAndCaption)
     EXPECT_EQ(e.form->SavedFileName(), e.path("alt.sli"));
     EXPECT_EQ(e.imageList(), (QStringList{"eins.jpg", "zwei.jpg"}));
     EXPECT_EQ(e.form->document().Settings.MusicFile, "/musik/titel.mid");
+    show::ClearSlides(e.form->document().Slides);
+}
+
+// Saving a show whose pictures must be encoded leaves the window running:
+// what is posted to it is delivered while the show is written, the
+// progress panel moves on slide by slide, and a scan that finishes
+// meanwhile joins the show only once it is written.
+TEST(EditorMainForm, SavingLetsTheWindowRunAndShowsProgress)
+{
+    Editor e;
+    constexpr int kSlides = 6;
+    for (int i = 0; i < kSlides; ++i)
+        show::AddNewSlide(e.form->document(), testutil::patternImage(240, 180, 24, uint32_t(i)),
+                          QStringLiteral("/bilder/%1.png").arg(i));
+    e.form->UpdateListBox();
+    const QString target = e.path("gross.sli");
+
+    struct ScanRecorder : QObject {
+        int seen = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == platform::WindowMessageEvent::eventType() &&
+                static_cast<platform::WindowMessageEvent*>(event)->message() == platform::WM_SCANREADY)
+                ++seen;
+            return false;
+        }
+    } scans;
+    e.form->installEventFilter(&scans);
+    // Looks at the window whenever its thread is free, until the show is
+    // written; the first look also announces a finished scan.
+    std::vector<int> progress;
+    std::function<void()> look = [&] {
+        if (QFile::exists(target))
+            return;
+        if (progress.empty())
+            platform::PostMessage(e.form.get(), platform::WM_SCANREADY, 0);
+        progress.push_back(e.form->ProStatus());
+        QMetaObject::invokeMethod(e.form.get(), look, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(e.form.get(), look, Qt::QueuedConnection);
+    e.form->Setsavedfilename(target);
+    e.find<QToolButton>("SaveBtn")->click();
+    EXPECT_EQ(scans.seen, 0);
+    EXPECT_EQ(e.form->windowTitle(), "KOR-VAN Lumivox 3.0 - [gross.sli]");
+    EXPECT_EQ(e.form->ProStatus(), 0);
+
+    // Every slide's share was on the panel while the window ran.
+    std::vector<int> shares;
+    for (const int p : progress)
+        if (p != 0 && (shares.empty() || shares.back() != p))
+            shares.push_back(p);
+    std::vector<int> expected;
+    for (int k = 1; k <= kSlides; ++k)
+        expected.push_back(k * 100 / kSlides);
+    EXPECT_EQ(shares, expected);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scans.seen, 1);
+    show::ShowDocument back;
+    ASSERT_TRUE(show::OpenFile(back, target));
+    ASSERT_EQ(back.Slides.Count(), uint32_t(kSlides));
+    EXPECT_EQ(raster::DibWidth(back.slide(kSlides - 1)->Dib), 240);
+    e.form->removeEventFilter(&scans);
     show::ClearSlides(e.form->document().Slides);
 }
 

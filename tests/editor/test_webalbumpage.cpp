@@ -4,6 +4,7 @@
 
 #include "editor/colorbox.h"
 #include "editor/mainform.h"
+#include "editor/retouchpage.h"
 #include "editor/webalbumpage.h"
 #include "editor/webpreviewpage.h"
 #include "platform/filedialog.h"
@@ -13,6 +14,7 @@
 #include "show/slide.h"
 #include "tests/testutil.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -267,6 +269,55 @@ TEST(EditorWebAlbumPage, WebgoBtnWritesTheAlbumAndShowsItInThePreview)
     ASSERT_TRUE(open->isEnabled());
     open->click();
     EXPECT_EQ(browser.opened, QStringList{overview});
+}
+
+// A picture retouched in the editor goes into the album as retouched, also
+// after the show was saved and opened again; an untouched one gives the
+// picture its file gives.
+TEST(EditorWebAlbumPage, RetouchedPicturesGoIntoTheAlbumAsRetouched)
+{
+    EditorWithShow e;
+    BrowserRecorder browser;
+    auto* tabs = e.find<QTabWidget>("BilderPages");
+    auto* retouch = e.find<RetouchPage>("RetouchPage");
+    ASSERT_TRUE(tabs && retouch);
+    e.form->SetReviewIndex(1);
+    tabs->setCurrentWidget(retouch);
+    retouch->findChild<QAction*>(QStringLiteral("N90nachlinksrotieren1"))->trigger();
+    const raster::TDibRecord& turned = e.form->document().slide(0)->Dib;
+    ASSERT_EQ(raster::DibWidth(turned), 120);
+
+    // What the untouched second photo's file gives as an album picture.
+    const QString fromFile = e.dir.filePath(QStringLiteral("vomfile.jpg"));
+    {
+        DibGuard read;
+        raster::OpenDib(read.out(), e.dir.filePath(QStringLiteral("foto2.jpg")), raster::FormatAuto, nullptr);
+        ASSERT_EQ(raster::SaveDib(read.get(), fromFile, raster::FormatJPG, nullptr), 1);
+    }
+    const auto writeAlbum = [&](const QString& name) {
+        platform::MessageBoxScript messages;
+        platform::FileDialogScript dialogs;
+        dialogs.choose(e.dir.filePath(name + QStringLiteral("/index.htm")));
+        e.find<QToolButton>("WebgoBtn")->click();
+        EXPECT_TRUE(messages.shown().empty());
+        return e.dir.filePath(name + QStringLiteral("/pics/"));
+    };
+    const auto expectAlbum = [&](const QString& pics) {
+        DibGuard picture;
+        raster::OpenDib(picture.out(), pics + QStringLiteral("foto1.jpg"), raster::FormatAuto, nullptr);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(raster::DibWidth(picture.get()), 120);
+        EXPECT_EQ(raster::DibHeight(picture.get()), 160);
+        const uint32_t colour = raster::getpixel(picture.get(), 60, 80);
+        EXPECT_NEAR(int(colour & 0xFF), 0xC0, 8); // the photo's 0x2040C0, turned
+        EXPECT_NEAR(int((colour >> 16) & 0xFF), 0x20, 8);
+        EXPECT_EQ(testutil::readFile(pics + QStringLiteral("foto2.jpg")), testutil::readFile(fromFile));
+    };
+    expectAlbum(writeAlbum(QStringLiteral("eins")));
+
+    e.find<QToolButton>("SaveBtn")->click();
+    ASSERT_TRUE(e.form->OpenFile(e.dir.filePath(QStringLiteral("urlaub.sli"))));
+    expectAlbum(writeAlbum(QStringLiteral("zwei")));
 }
 
 // A folder that cannot be made is told in a message; the preview stays as

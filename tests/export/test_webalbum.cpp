@@ -6,6 +6,7 @@
 
 #include "export/webalbum.h"
 #include "show/intake.h"
+#include "show/showfile.h"
 #include "raster/rasterio.h"
 #include "show/slide.h"
 #include "tests/testutil.h"
@@ -42,11 +43,14 @@ QString pictureFile(const QString& path, int width, int height, uint32_t colour 
     return path;
 }
 
-// A slide made from path, its own picture a small one of another colour.
+// A slide made from path as adding it does, holding the picture read from
+// it; for a file that cannot be read, a small picture of another colour.
 show::TSlideRecord* slideOf(Show& s, const QString& path, const QString& comment = QString(),
                             bool commentVisible = true)
 {
-    show::TSlideRecord* slide = show::AddNewSlide(s.doc, testutil::solidImage(4, 3, 0x102030), path);
+    show::LoadedPicture loaded = show::LoadPicture(path);
+    show::TSlideRecord* slide = loaded.ok() ? show::AddPictureSlide(s.doc, loaded, path)
+                                            : show::AddNewSlide(s.doc, testutil::solidImage(4, 3, 0x102030), path);
     show::SetString(slide->Comment, comment);
     slide->CommentVisible = commentVisible ? 1 : 0;
     return slide;
@@ -539,27 +543,46 @@ TEST(WebAlbum, ShippedDesignsGiveCompletePagesWhoseLinksAllResolve)
     }
 }
 
-// A picture edited in the show since it was read (in Pictorion, or
-// retouched) goes into the album as edited; an untouched one is read from
-// its file again.
-TEST(WebAlbum, AnEditedPictureIsTakenFromTheShow)
+// The album shows each picture as the show holds it: an untouched one as
+// its file gives it (the very bytes of before), an edited one as edited,
+// whether edited in place (Pictorion), replaced (the retouch commands), or
+// saved with the show and opened again.
+TEST(WebAlbum, EachPictureIsTheOneTheShowHolds)
 {
     Album a;
     const QString file = a.dir.filePath("src/foto.jpg");
     QDir().mkpath(a.dir.filePath("src"));
     {
-        DibGuard photo(testutil::solidImage(16, 12, 0xFFFFFF));
+        DibGuard photo(testutil::patternImage(16, 12, 24, 7));
         ASSERT_EQ(raster::SaveDib(photo.get(), file, raster::FormatJIF, nullptr), 1);
     }
-    show::LoadedPicture loaded = show::LoadPicture(file);
-    show::TSlideRecord* slide = show::AddPictureSlide(a.show.doc, loaded, file);
-    ASSERT_TRUE(slide && slide->PictureBytes);
+    show::TSlideRecord* slide = slideOf(a.show, file);
+    ASSERT_TRUE(slide->PictureBytes);
     ASSERT_TRUE(a.run().Written);
-    EXPECT_GT(raster::getpixel(openedPicture(a.out("pics/foto.jpg")).get(), 8, 6) & 0xFF, 0xF0u);
+    {
+        const QString fromFile = a.dir.filePath("vomfile.jpg");
+        DibGuard read = openedPicture(file);
+        ASSERT_EQ(raster::SaveDib(read.get(), fromFile, raster::FormatJPG, nullptr), 1);
+        EXPECT_EQ(testutil::readFile(a.out("pics/foto.jpg")), testutil::readFile(fromFile));
+    }
 
-    raster::recht_filled(slide->Dib, 0, 0, 15, 11, 0x000000); // edited to black
+    // Each step's album is the next numbered set: foto0, foto1, foto2.
+    const auto albumPixel = [&](int set) {
+        DibGuard album = openedPicture(a.out(QStringLiteral("pics/foto%1.jpg").arg(set)));
+        EXPECT_EQ(pictureSize(a.out(QStringLiteral("pics/foto%1.jpg").arg(set))), QSize(12, 16));
+        return album ? raster::getpixel(album.get(), 6, 8) : 0xFFFFFFFFu;
+    };
+    show::SetSlidePicture(*slide, testutil::solidImage(12, 16, 0xFFFFFF)); // retouched: turned, and white
     ASSERT_TRUE(a.run().Written);
-    DibGuard album = openedPicture(a.out("pics/foto0.jpg"));
-    ASSERT_TRUE(album);
-    EXPECT_LT(raster::getpixel(album.get(), 8, 6) & 0xFF, 0x10u);
+    EXPECT_GT(albumPixel(0) & 0xFF, 0xF0u);
+
+    raster::recht_filled(slide->Dib, 0, 0, 11, 15, 0x000000); // edited in place to black
+    ASSERT_TRUE(a.run().Written);
+    EXPECT_LT(albumPixel(1) & 0xFF, 0x10u);
+
+    ASSERT_TRUE(show::SaveFile(a.show.doc, a.dir.filePath("show.sli"), false));
+    Show reopened;
+    ASSERT_TRUE(show::OpenFile(reopened.doc, a.dir.filePath("show.sli")));
+    ASSERT_TRUE(exports::ExportAlbum(reopened.doc, a.out("index.htm"), a.options).Written);
+    EXPECT_LT(albumPixel(2) & 0xFF, 0x10u);
 }

@@ -251,6 +251,110 @@ TEST(ShowFile, OpeningReportsProgressWhileThePicturesLoad)
     }
 }
 
+// Saving encodes the pictures on every core while this thread writes them
+// in slide order: the file is byte for byte the one the show gives (each
+// picture encoded alone), progress comes once per slide up to 100, and
+// what was posted to the thread is delivered while the show is saved.
+TEST(ShowFile, SavingEncodesOnEveryCoreWritesInOrderAndLetsTheThreadRun)
+{
+    struct Window : QObject {
+        std::vector<int> percents;
+        bool event(QEvent* e) override
+        {
+            if (e->type() != platform::WindowMessageEvent::eventType())
+                return QObject::event(e);
+            percents.push_back(int(static_cast<platform::WindowMessageEvent*>(e)->wParam()));
+            return true;
+        }
+    };
+    // Big pictures first, so that later ones are done before earlier ones;
+    // between them a palette picture, kept bytes and no picture at all.
+    struct Case {
+        int side, bitCount;
+    } cases[] = {{400, 24}, {300, 24}, {40, 8}, {0, 0}, {20, 24}, {-1, 24}, {200, 4}, {90, 24}, {10, 1}, {150, 24}};
+    QTemporaryDir dir;
+    ShowDocument show;
+    ShowBytes expected;
+    expected.header("", 0, 1, 1, int32_t(std::size(cases)));
+    const QByteArray kept = "von der Kamera, wie sie war";
+    for (const Case& c : cases) {
+        SlideFields fields;
+        fields.fileName = QByteArray::number(show.Slides.Count()) + ".bild";
+        TSlideRecord* slide = nullptr;
+        if (c.side == 0) {
+            slide = AddBlankSlide(show);
+            SetNewSlideValues(*slide);
+            fields.pictureFormat = 1; // no picture is no 24-bit picture
+        } else if (c.side < 0) {
+            slide = AddNewSlide(show, testutil::patternImage(30, 20, c.bitCount, 9), "");
+            KeepPictureBytes(*slide, 0, std::vector<uint8_t>(kept.begin(), kept.end()));
+            fields.picture = kept;
+        } else {
+            slide = AddNewSlide(show, testutil::patternImage(c.side, c.side * 3 / 4 + 1, c.bitCount, uint32_t(c.side)),
+                                "");
+            fields.pictureFormat = c.bitCount == 24 ? 0 : 1;
+            fields.picture = encoded(slide->Dib, c.bitCount == 24 ? raster::FormatJIF : raster::FormatGIF);
+        }
+        SetString(slide->FileName, QString::fromLatin1(fields.fileName));
+        slideBlock(expected, fields);
+    }
+
+    Window window;
+    bool saving = true;
+    int idles = 0;
+    bool deliveredWhileSaving = false;
+    QMetaObject::invokeMethod(&window, [&] { deliveredWhileSaving = saving; }, Qt::QueuedConnection);
+    const bool saved = SaveFile(show, dir.filePath("show.sli"), false, &window, [&] {
+        ++idles;
+        QCoreApplication::processEvents();
+    });
+    saving = false;
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(testutil::readFile(dir.filePath("show.sli")), expected.bytes());
+    std::vector<int> percents{0};
+    for (int k = 1; k <= int(std::size(cases)); ++k)
+        percents.push_back(k * 100 / int(std::size(cases)));
+    EXPECT_EQ(window.percents, percents);
+    EXPECT_GE(idles, int(std::size(cases)));
+    EXPECT_TRUE(deliveredWhileSaving);
+}
+
+// A save that fails while later pictures are still being encoded stops
+// them, keeps the previous file and leaves no temporary picture behind.
+TEST(ShowFile, AFailureWhilePicturesAreEncodedKeepsThePreviousFile)
+{
+    QTemporaryDir temp;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("alt.sli");
+    testutil::writeFile(path, "die alte Show");
+    ShowDocument show;
+    for (int i = 0; i < 12; ++i)
+        AddNewSlide(show, testutil::patternImage(160, 120, 24, uint32_t(i)), QStringLiteral("/b/%1.png").arg(i));
+
+    // A disk that fills up after a few pictures: no file may grow beyond
+    // three of them.
+    const qsizetype picture = encoded(show.slide(0)->Dib, raster::FormatJIF).size();
+    const QByteArray wasTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit was{};
+    getrlimit(RLIMIT_FSIZE, &was);
+    rlimit small = was;
+    small.rlim_cur = rlim_t(picture * 3);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    platform::MessageBoxScript script;
+    const bool saved = SaveFile(show, path, false);
+    setrlimit(RLIMIT_FSIZE, &was);
+    qputenv("TMPDIR", wasTmp);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(script.texts(), QStringList{"Lumivox speichern: Konnte die Datei alt.sli nicht erstellen!"});
+    EXPECT_EQ(testutil::readFile(path), "die alte Show");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"alt.sli"});
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList());
+}
+
 TEST(ShowFile, AnEmptyShowIsTheHeaderAlone)
 {
     QTemporaryDir dir;

@@ -18,7 +18,8 @@ using raster::DibGuard;
 
 namespace {
 
-// A show of three photos saved as show.sli in folder.
+// A show of three photos, each also in its own file, saved as show.sli in
+// folder.
 QString savedShow(const QString& folder)
 {
     show::ShowDocument doc;
@@ -27,7 +28,7 @@ QString savedShow(const QString& folder)
         const QString path = folder + "/" + name;
         DibGuard picture(testutil::solidImage(400, 300, 0x204080 + 0x10 * uint32_t(n++)));
         EXPECT_EQ(raster::SaveDib(picture.get(), path, raster::FormatFromExtension(path), nullptr), 1);
-        show::AddNewSlide(doc, testutil::solidImage(4, 3, 0x204080), path);
+        show::AddNewSlide(doc, picture.release(), path); // the slide holds the file's picture
     }
     show::SetString(doc.slide(1)->Comment, "Gipfel & Tal");
     doc.slide(1)->CommentVisible = 1;
