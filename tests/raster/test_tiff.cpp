@@ -84,7 +84,12 @@ std::vector<uint8_t> buildTiff(std::vector<Field> fields, const std::vector<uint
         fields.push_back({TIFFTAG_STRIPBYTECOUNTS, 4, {uint32_t(strip.size())}});
     std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.tag < b.tag; });
 
-    std::vector<uint8_t> out = {'I', 'I', 42, 0, 0, 0, 0, 0};
+    // The 8-byte header (its IFD offset filled in below), then the strip.
+    std::vector<uint8_t> out(8 + strip.size(), 0);
+    out[0] = 'I';
+    out[1] = 'I';
+    out[2] = 42;
+    std::copy(strip.begin(), strip.end(), out.begin() + 8);
     auto put16 = [&out](size_t at, uint32_t v) {
         out[at] = uint8_t(v);
         out[at + 1] = uint8_t(v >> 8);
@@ -93,7 +98,6 @@ std::vector<uint8_t> buildTiff(std::vector<Field> fields, const std::vector<uint
         for (int i = 0; i < 4; ++i)
             out[at + size_t(i)] = uint8_t(v >> (8 * i));
     };
-    out.insert(out.end(), strip.begin(), strip.end());
     if (out.size() % 2)
         out.push_back(0);
     const size_t ifd = out.size();
