@@ -554,15 +554,10 @@ void TMainForm::VideoExportClick()
     }
     if (!m_showForm)
         CreateStartupForms();
-    const exports::VideoSettings video = m_videoPage->Settings();
-    // A driven export shows its progress here; the window keeps drawing
-    // but takes no input meanwhile.
-    const auto progress = [this](int percent) {
-        SetProStatus(percent);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return true;
-    };
-    exports::ExportVideo(m_show.Slides, m_show.Settings, video, file, m_showForm, progress);
+    // A driven export shows its progress on the page and here, and can be
+    // stopped there.
+    m_videoPage->ExportAvi(m_show.Slides, m_show.Settings, file, m_showForm,
+                           [this](int percent) { SetProStatus(percent); });
     SetProStatus(0);
 }
 

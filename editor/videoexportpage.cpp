@@ -313,20 +313,25 @@ void VideoExportPage::setExporting(bool running)
 bool VideoExportPage::progressShown(int64_t done, int64_t total)
 {
     const int percent = total > 0 ? int(done * 100 / total) : 0;
-    if (Mp4Progress->value() != percent)
+    const bool moved = Mp4Progress->value() != percent;
+    if (moved)
         Mp4Progress->setValue(percent);
     // The time still to go, from the pace so far; redrawn a few times a
     // second.
     const qint64 elapsed = m_clock.elapsed();
-    if (m_lastShown < 0 || elapsed - m_lastShown >= 250) {
+    const bool due = m_lastShown < 0 || elapsed - m_lastShown >= 250;
+    if (due) {
         m_lastShown = elapsed;
         if (!m_cancel)
             Mp4Remaining->setText(
                 elapsed < 1000 || done <= 0
                     ? QStringLiteral("Restzeit: wird berechnet...")
                     : QStringLiteral("Restzeit: %1").arg(minutes(elapsed * (total - done) / done)));
-        QCoreApplication::processEvents();
     }
+    // The window draws, and "Abbrechen" or Escape is taken, whenever the
+    // bar moves and a few times a second in between.
+    if (due || moved)
+        QCoreApplication::processEvents();
     return !m_cancel;
 }
 
@@ -364,6 +369,46 @@ exports::Mp4Result VideoExportPage::ExportMp4(show::TDynaArray& slides, const sh
         break;
     }
     return result;
+}
+
+int32_t VideoExportPage::ExportAvi(show::TDynaArray& slides, const show::TShowSettings& settings, const QString& path,
+                                   show::TShowForm* window, const std::function<void(int)>& percent)
+{
+    const exports::VideoSettings video = Settings();
+    if (!video.Driven) {
+        Mp4Remaining->clear();
+        return exports::ExportVideo(slides, settings, video, path, window);
+    }
+    m_cancel = false;
+    m_lastShown = -1;
+    m_clock.start();
+    Mp4Progress->setValue(0);
+    Mp4Remaining->setText(QStringLiteral("Restzeit: wird berechnet..."));
+    setExporting(true);
+    int32_t frames = -1;
+    bool stopped = false;
+    {
+        InputBlocker blocker(Mp4CancelBtn, [this] { Mp4CancelBtnClick(); });
+        QCoreApplication::processEvents();
+        int told = -1;
+        frames = exports::ExportVideo(slides, settings, video, path, window, [&](int done) {
+            if (percent && done != told) {
+                told = done;
+                percent(done);
+            }
+            stopped = !progressShown(done, 100);
+            return !stopped;
+        });
+    }
+    setExporting(false);
+    Mp4Progress->setValue(0);
+    if (frames < 0)
+        Mp4Remaining->clear();
+    else if (stopped)
+        Mp4Remaining->setText(QStringLiteral("Abgebrochen: %1 Bilder").arg(frames));
+    else
+        Mp4Remaining->setText(QStringLiteral("Fertig: %1 Bilder").arg(frames));
+    return frames;
 }
 
 bool SaveVideoExportPageShot(const QString& path)

@@ -1,14 +1,17 @@
 #pragma once
 // The page "Video-Export" of the tab "Show": the video's format (the
 // uncompressed AVI or an MP4 with H.264 and AAC), its frame rate and size,
-// the sound track and the button that exports; for the MP4, a progress bar
-// with the time still to go and "Abbrechen", which keeps the video so far.
+// the sound track and the button that exports; for the MP4 and for an AVI
+// made without time pressure, a progress bar with the time still to go and
+// "Abbrechen", which keeps the video so far.
 
 #include "export/mp4export.h"
 #include "export/videoexport.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -41,6 +44,15 @@ public:
     // A failure is told in a message box. While it runs the editor takes
     // no input but that button.
     exports::Mp4Result ExportMp4(show::TDynaArray& slides, const show::TShowSettings& settings, const QString& path);
+    // Exports the show as an AVI into path with the page's settings. In
+    // real time it plays in window, which Escape closes. Without time
+    // pressure the progress shows here (and goes to percent when given,
+    // each time it changes); "Abbrechen" and Escape end it with the video
+    // so far, complete and playable, and meanwhile the editor keeps drawing
+    // but takes no input but that button. Returns the frames written, -1
+    // when nothing was exported.
+    int32_t ExportAvi(show::TDynaArray& slides, const show::TShowSettings& settings, const QString& path,
+                      show::TShowForm* window, const std::function<void(int percent)>& percent = {});
 
     void AVIWAVFilenameBtnClick();
     void Mp4AudioBtnClick();

@@ -67,7 +67,6 @@ int32_t recordDriven(TDynaArray& slides, const TShowSettings& settings, const Vi
     const int64_t length = showLength(playback, slides);
     const int64_t interval = FrameInterval(video.FramesPerSecond);
     int64_t nextTick = 50, nextFrame = interval;
-    int64_t reported = -1;
     while (!host.closed) {
         if (nextTick <= nextFrame) {
             clock.set(start + uint32_t(nextTick));
@@ -78,12 +77,10 @@ int32_t recordDriven(TDynaArray& slides, const TShowSettings& settings, const Vi
             avi.addFrame(playback.ExportFrame);
             nextFrame += interval;
         }
-        const int64_t percent = std::min<int64_t>(100, std::min(nextTick, nextFrame) * 100 / length);
-        if (progress && percent != reported) {
-            reported = percent;
-            if (!progress(int(percent)))
-                break;
-        }
+        // After every step, so that a caller can keep its window drawing
+        // and stop the export between any two frames.
+        if (progress && !progress(int(std::min<int64_t>(100, std::min(nextTick, nextFrame) * 100 / length))))
+            break;
     }
     playback.EndShow();
     return avi.FramesWritten();

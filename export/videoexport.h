@@ -70,13 +70,14 @@ private:
 
 // Exports one pass of the show into path. window: the show window that
 // plays the real-time recording (ignored for a driven one, which needs
-// none). progress (optional) is told the percent of the show done now and
-// then during a driven export; returning false ends it early, as Escape
-// ends a real-time one. With useSeed a driven export takes its random
-// placements and random transitions from seed, so the same seed writes the
-// same file byte for byte; otherwise they come from the clock. Returns the
-// frames written, -1 when nothing was exported (no picture to show, or the
-// file could not be made).
+// none). progress (optional) is told the percent of the show done after
+// every tick and every frame of a driven export; returning false ends it
+// there with the frames so far in a complete file, as Escape ends a
+// real-time one. With useSeed a driven export takes its random placements
+// and random transitions from seed, so the same seed writes the same file
+// byte for byte; otherwise they come from the clock. Returns the frames
+// written, -1 when nothing was exported (no picture to show, or the file
+// could not be made).
 int32_t ExportVideo(show::TDynaArray& slides, const show::TShowSettings& settings, const VideoSettings& video,
                     const QString& path, show::TShowForm* window,
                     const std::function<bool(int percent)>& progress = {}, uint32_t seed = 0, bool useSeed = false);

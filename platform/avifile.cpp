@@ -32,6 +32,11 @@ constexpr size_t kBufferSize = size_t(1) << 20;
 constexpr uint64_t kPartSize = uint64_t(1) << 30;
 // Longest gap (in samples) that is filled with empty chunks.
 constexpr uint32_t kMaxGap = 1u << 20;
+// The header's counts and the open part's sizes are brought up to date
+// on disk after every second of samples or every few MB, whichever comes
+// first, so a file cut off there (the program killed) still plays.
+constexpr uint64_t kCheckpointBytes = uint64_t(4) << 20;
+constexpr uint64_t kCheckpointMicroseconds = 1000000;
 
 constexpr uint32_t AVIF_HASINDEX = 0x10;
 
@@ -323,6 +328,11 @@ public:
         if (s.number < 0)
             s.number = m_numbered++;
         s.chunkId = chunkIdFor(s.number, s);
+        // The header goes to disk before the stream's first sample.
+        if (!m_failed && !checkpoint()) {
+            recover();
+            return AVIERR_FILEWRITE;
+        }
         return AVIERR_OK;
     }
 
@@ -419,8 +429,8 @@ public:
             q.dataEnd = m_entries.size() > q.firstEntry ? m_entries.back().end() : q.moviStart + 4;
             m_sink.truncate(q.dataEnd);
         }
-        const std::vector<uint8_t> header = buildHeader();
-        if (!m_sink.patch(12, header.data(), header.size())) {
+        m_header.clear();
+        if (!writeHeader()) {
             discard();
             return;
         }
@@ -462,7 +472,73 @@ private:
         m_entries.push_back(e);
         m_parts.back().dataEnd = e.end();
         count(e);
+        m_pendingBytes += e.end() - e.offset;
+        m_pendingMicroseconds += uint64_t(std::min(1e18, 1e6 * samples * s.info.dwScale / s.info.dwRate));
+        if (m_pendingBytes >= kCheckpointBytes || m_pendingMicroseconds >= kCheckpointMicroseconds) {
+            if (!checkpoint()) {
+                recover();
+                return AVIERR_FILEWRITE;
+            }
+        }
         return AVIERR_OK;
+    }
+
+    // Puts every chunk written so far on disk and then the counts that
+    // name them: the header (lengths, frame counts, super indexes) and the
+    // sizes of the open part's RIFF and "movi" lists. The counts never
+    // name more than is on disk.
+    bool checkpoint()
+    {
+        m_pendingBytes = 0;
+        m_pendingMicroseconds = 0;
+        Part& p = m_parts.back();
+        // In a further part players go by the super indexes, which name
+        // only closed parts: this one gets indexes over its chunks so far,
+        // left in the "movi" list when newer ones follow.
+        if (m_parts.size() > 1 && !p.closed && p.firstEntry < m_entries.size()) {
+            if (!appendStandardIndexes(p))
+                return false;
+            p.dataEnd = m_sink.size();
+        }
+        if (!m_sink.flush())
+            return false;
+        if (!p.closed) {
+            const uint64_t end = m_sink.durableSize();
+            const uint32_t riffSize = uint32_t(end - p.riffStart - 8);
+            const uint32_t moviSize = uint32_t(end - p.moviStart);
+            if (!m_sink.patch(p.riffStart + 4, &riffSize, 4) || !m_sink.patch(p.moviStart - 4, &moviSize, 4))
+                return false;
+        }
+        return writeHeader();
+    }
+
+    // The header as it stands now; only the bytes that changed since the
+    // last time are written.
+    bool writeHeader()
+    {
+        std::vector<uint8_t> header = buildHeader();
+        if (m_header.size() != header.size()) {
+            if (!m_sink.patch(12, header.data(), header.size()))
+                return false;
+        } else {
+            size_t i = 0;
+            while (i < header.size()) {
+                if (header[i] == m_header[i]) {
+                    ++i;
+                    continue;
+                }
+                // A run of changed bytes, taking in short stretches of
+                // unchanged ones.
+                size_t end = i + 1;
+                for (size_t same = 0; end < header.size() && same < 64; ++end)
+                    same = header[end] == m_header[end] ? same + 1 : 0;
+                if (!m_sink.patch(12 + i, header.data() + i, end - i))
+                    return false;
+                i = end;
+            }
+        }
+        m_header = std::move(header);
+        return true;
     }
 
     void count(const Entry& e)
@@ -511,14 +587,52 @@ private:
         return bytes;
     }
 
+    // A further part keeps room for its indexes twice: once for the
+    // indexes an update writes over its chunks so far, once for the
+    // indexes that close it.
     bool fits(const Part& p, int stream, uint64_t chunk) const
     {
-        return p.dataEnd - p.riffStart + chunk + indexBytes(p, stream) <= m_partSize;
+        const uint64_t room = indexBytes(p, stream) * (&p == &m_parts.front() ? 1 : 2);
+        return p.dataEnd - p.riffStart + chunk + room <= m_partSize;
     }
 
     // Writes the standard indexes (and for the first part idx1) after the
     // part's last chunk and fills in its sizes.
     bool closePart(Part& p)
+    {
+        if (!appendStandardIndexes(p))
+            return false;
+        const uint64_t moviEnd = m_sink.size();
+        if (&p == &m_parts.front()) {
+            std::vector<uint8_t> idx1;
+            putId(idx1, "idx1");
+            put32(idx1, 0);
+            for (size_t i = p.firstEntry; i < m_entries.size(); ++i) {
+                const Entry& e = m_entries[i];
+                for (const Stream& s : m_streams)
+                    if (s.number == e.stream)
+                        put32(idx1, s.chunkId);
+                put32(idx1, e.flags & AVIIF_KEYFRAME);
+                put32(idx1, uint32_t(e.offset - p.moviStart));
+                put32(idx1, e.size);
+            }
+            set32(idx1, 4, uint32_t(idx1.size() - 8));
+            if (!m_sink.append({{idx1.data(), idx1.size()}}))
+                return false;
+        }
+        const uint64_t riffEnd = m_sink.size();
+        const uint32_t riffSize = uint32_t(riffEnd - p.riffStart - 8);
+        const uint32_t moviSize = uint32_t(moviEnd - p.moviStart);
+        if (!m_sink.patch(p.riffStart + 4, &riffSize, 4) || !m_sink.patch(p.moviStart - 4, &moviSize, 4))
+            return false;
+        p.closed = true;
+        p.riffEnd = riffEnd;
+        return true;
+    }
+
+    // Appends one standard index per stream over the part's chunks so far
+    // and makes them the part's entries in the super indexes.
+    bool appendStandardIndexes(Part& p)
     {
         p.indexes.clear();
         for (int n = 0; n < m_numbered; ++n) {
@@ -557,31 +671,6 @@ private:
             if (!m_sink.append({{ix.data(), ix.size()}}))
                 return false;
         }
-        const uint64_t moviEnd = m_sink.size();
-        if (&p == &m_parts.front()) {
-            std::vector<uint8_t> idx1;
-            putId(idx1, "idx1");
-            put32(idx1, 0);
-            for (size_t i = p.firstEntry; i < m_entries.size(); ++i) {
-                const Entry& e = m_entries[i];
-                for (const Stream& s : m_streams)
-                    if (s.number == e.stream)
-                        put32(idx1, s.chunkId);
-                put32(idx1, e.flags & AVIIF_KEYFRAME);
-                put32(idx1, uint32_t(e.offset - p.moviStart));
-                put32(idx1, e.size);
-            }
-            set32(idx1, 4, uint32_t(idx1.size() - 8));
-            if (!m_sink.append({{idx1.data(), idx1.size()}}))
-                return false;
-        }
-        const uint64_t riffEnd = m_sink.size();
-        const uint32_t riffSize = uint32_t(riffEnd - p.riffStart - 8);
-        const uint32_t moviSize = uint32_t(moviEnd - p.moviStart);
-        if (!m_sink.patch(p.riffStart + 4, &riffSize, 4) || !m_sink.patch(p.moviStart - 4, &moviSize, 4))
-            return false;
-        p.closed = true;
-        p.riffEnd = riffEnd;
         return true;
     }
 
@@ -807,6 +896,10 @@ private:
     std::vector<Entry> m_entries;
     std::vector<Part> m_parts;
     bool m_failed = false;
+    // What the last checkpoint put on disk, and what came since.
+    std::vector<uint8_t> m_header;
+    uint64_t m_pendingBytes = 0;
+    uint64_t m_pendingMicroseconds = 0;
 };
 
 } // namespace

@@ -15,6 +15,12 @@
 //   samples written before the failure (the last few are given up when the
 //   index needs their room). A file that cannot be completed at all, or
 //   that holds no stream with a format, is removed on release.
+// - A file cut off at any moment (the program killed) plays as well: the
+//   header is on disk from the first format on, and after every second of
+//   samples and every 4 MiB the counts in it (lengths, frame counts) and
+//   the sizes of the open RIFF part follow what is on disk, a further
+//   part getting indexes over its chunks so far. Players read such a file
+//   at least to that point, and the header never names more than is there.
 // - Positions: a stream may start at a later position than 0 (the export's
 //   first frame goes to position 1). The header then names that position
 //   as the stream's start (the stream header's start field), so players

@@ -1,7 +1,8 @@
 // The page "Video-Export" as a user meets it: MP4 and a size chosen through
 // the controls, the export started from the editor's window and its file
-// checked; "Abbrechen" in the middle keeps a valid shorter video; a sound
-// file that cannot be read is told and leaves no file.
+// checked; "Abbrechen" in the middle keeps a valid shorter video, for the
+// MP4 and for the AVI made without time pressure (there Escape does too);
+// a sound file that cannot be read is told and leaves no file.
 
 #include "editor/mainform.h"
 #include "editor/videoexportpage.h"
@@ -11,10 +12,13 @@
 #include "tests/export/mp4probe.h"
 #include "tests/testutil.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -22,6 +26,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -53,16 +59,34 @@ struct EditorWithShow {
         EXPECT_TRUE(widget) << name;
         return widget;
     }
-    // Chooses a format and a size on the page, then exports into name.
-    void exportAs(const QString& name)
+    // Exports into name with what the page says.
+    void exportAs(const QString& name, const char* filter = "MP4-Dateien (*.mp4)|*.mp4")
     {
         platform::FileDialogScript files;
         files.choose(dir.filePath(name));
         find<QToolButton>("VideoExport")->click();
         ASSERT_EQ(files.shown().size(), 1u);
-        EXPECT_EQ(files.shown()[0].options.filter, "MP4-Dateien (*.mp4)|*.mp4");
+        EXPECT_EQ(files.shown()[0].options.filter, filter);
     }
 };
+
+// A click and a key press as the window system hands them over: queued,
+// taken when the program next looks at its events.
+void postClick(QWidget* w)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    const QPointF global = w->mapToGlobal(at);
+    QCoreApplication::postEvent(
+        w, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        w, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void postKey(QWidget* w, int key)
+{
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+}
 
 } // namespace
 
@@ -138,4 +162,73 @@ TEST(VideoExportPage, TheShotShowsThePage)
     QImage shot(dir.filePath("page.png"));
     EXPECT_GE(shot.width(), 700);
     EXPECT_GE(shot.height(), 400);
+}
+
+// Without time pressure the AVI shows its progress on the page, and a click
+// on "Abbrechen" or Escape, waiting among the window's events, ends it with
+// a shorter video that plays to its end. Another command clicked meanwhile
+// is not taken.
+TEST(VideoExportPage, DrivenAviStopsOnAbbrechenAndOnEscape)
+{
+    if (!mp4probe::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is missing";
+    EditorWithShow e(2000);
+    e.form->show();
+    ASSERT_EQ(e.find<QComboBox>("FormatBox")->currentIndex(), 0);
+    e.find<QSpinBox>("PPSEd")->setValue(25);
+    e.find<QSpinBox>("breited")->setValue(80);
+    e.find<QSpinBox>("hoched")->setValue(60);
+    e.find<QCheckBox>("DrivenCheck")->setChecked(true);
+    auto* cancel = e.find<QPushButton>("Mp4CancelBtn");
+    auto* bar = e.find<QProgressBar>("Mp4Progress");
+    auto* newShow = e.find<QToolButton>("NewBtn");
+    EXPECT_FALSE(cancel->isEnabled());
+
+    struct Stop {
+        const char* file;
+        int at; // percent of the show
+        std::function<void()> press;
+    };
+    const Stop stops[] = {
+        {"abbrechen", 50, [&] { postClick(cancel); }},
+        {"escape", 30, [&] { postKey(e.form.get(), Qt::Key_Escape); }},
+    };
+    platform::MessageBoxScript boxes;
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.file);
+        bool otherCommand = false;
+        bool pressed = false;
+        bool cancelEnabled = false;
+        const auto connection = QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+            if (value >= 10 && !otherCommand) {
+                otherCommand = true;
+                postClick(newShow);
+            }
+            if (value >= stop.at && !pressed) {
+                pressed = true;
+                cancelEnabled = cancel->isEnabled();
+                stop.press();
+            }
+        });
+        e.exportAs(stop.file, "AVI-Dateien (*.AVI)|*.AVI");
+        QObject::disconnect(connection);
+        EXPECT_TRUE(cancelEnabled);
+        const QString file = e.dir.filePath(QStringLiteral("%1.AVI").arg(stop.file));
+        // The whole show, 4000 ms at 25 frames per second, has 99 frames.
+        const int frames = int(mp4probe::probeNumber(file, "v:0", "nb_read_frames", true));
+        EXPECT_GE(frames, (stop.at - 5) * 99 / 100);
+        EXPECT_LE(frames, (stop.at + 5) * 99 / 100);
+        EXPECT_EQ(int(mp4probe::probeNumber(file, "v:0", "nb_frames")), frames) << "the header counts them all";
+        EXPECT_EQ(mp4probe::decodeComplaints(file), QString());
+        EXPECT_EQ(e.find<QLabel>("Mp4Remaining")->text(), QStringLiteral("Abgebrochen: %1 Bilder").arg(frames));
+        EXPECT_FALSE(cancel->isEnabled());
+        EXPECT_EQ(e.form->ProStatus(), 0);
+    }
+    EXPECT_EQ(boxes.texts(), QStringList()) << "no other command ran";
+    EXPECT_EQ(e.form->document().Slides.Count(), 2u);
+
+    // Left alone it runs to the end of the show.
+    e.exportAs("ganz", "AVI-Dateien (*.AVI)|*.AVI");
+    EXPECT_EQ(mp4probe::probeNumber(e.dir.filePath("ganz.AVI"), "v:0", "nb_read_frames", true), 99);
+    EXPECT_EQ(e.find<QLabel>("Mp4Remaining")->text(), "Fertig: 99 Bilder");
 }

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,8 +264,10 @@ struct PartSize {
 };
 
 // Writes frames 0..count-1 (positions 1..count) the way the video export
-// does; the results of the writes are collected in writeResults.
-void writeLikeExport(const QString& path, const Export& e, int count, std::vector<HRESULT>* writeResults = nullptr)
+// does; the results of the writes are collected in writeResults, and
+// afterFrame is called after each frame with its number.
+void writeLikeExport(const QString& path, const Export& e, int count, std::vector<HRESULT>* writeResults = nullptr,
+                     const std::function<void(int)>& afterFrame = {})
 {
     AVIFileInit();
     PAVIFILE file = nullptr;
@@ -311,6 +314,8 @@ void writeLikeExport(const QString& path, const Export& e, int count, std::vecto
             writeResults->push_back(r);
         else
             EXPECT_EQ(r, AVIERR_OK) << "frame " << k;
+        if (afterFrame)
+            afterFrame(k);
     }
     PAVISTREAM editable = nullptr;
     EXPECT_EQ(CreateEditableStream(&editable, video), AVIERR_OK);
@@ -664,6 +669,80 @@ TEST(AviFile, FileAboveOneGiBPlaysToItsLastFrame)
     EXPECT_EQ(stamp, kFrames - 1);
     QFile::remove(path);
 }
+
+struct KillCase {
+    const char* name;
+    Export e;
+    uint64_t partSize; // 0: the normal size
+    int written;       // frames written when the program dies
+    int updated;       // frames written at the last update of the counts
+    qint64 cut;        // bytes of the last chunk that did not reach the disk
+};
+
+class AviKilled : public testing::TestWithParam<KillCase> {};
+
+// A program killed during an export leaves what its writes put on disk, the
+// last chunk perhaps cut short. Players read that file to the last update
+// of its counts (every second of video, every 4 MiB) or further, every frame
+// as written, and the header names no frame that is not there.
+TEST_P(AviKilled, FileLeftOnDiskPlaysToTheLastUpdate)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << "ffprobe/ffmpeg are not installed";
+    const KillCase& c = GetParam();
+    PartSize parts(c.partSize);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("export.avi");
+    const QString killed = dir.filePath("killed.avi");
+    writeLikeExport(path, c.e, c.written + 3, nullptr, [&](int k) {
+        if (k == c.written - 1) {
+            ASSERT_TRUE(QFile::copy(path, killed));
+        }
+    });
+    ASSERT_TRUE(QFile::exists(killed));
+    if (c.cut > 0) {
+        QFile f(killed);
+        ASSERT_TRUE(f.resize(f.size() - c.cut));
+    }
+
+    const QJsonArray streams = probeStreams(killed, {"-count_frames"});
+    const bool withSound = !c.e.wav.isEmpty();
+    ASSERT_EQ(streams.size(), withSound ? 2 : 1);
+    const QJsonObject v = streamOfType(streams, "video");
+    const int read = v.value("nb_read_frames").toString().toInt();
+    EXPECT_GE(read, c.updated);
+    EXPECT_LE(read, c.written);
+    const int named = v.value("nb_frames").toString().toInt();
+    EXPECT_GE(named, c.updated) << "frames in the header";
+    EXPECT_LE(named, read) << "frames in the header";
+    EXPECT_EQ(checkDecodedFrames(killed, c.e.width, c.e.height), read);
+    EXPECT_EQ(decodeComplaints(killed), QByteArray());
+    if (withSound) {
+        WavSound wav;
+        ASSERT_TRUE(readWavSound(reinterpret_cast<const uint8_t*>(c.e.wav.constData()), size_t(c.e.wav.size()), wav));
+        EXPECT_EQ(decodedSound(killed), c.e.wav.mid(qsizetype(wav.dataOffset), qsizetype(wav.dataSize)));
+    }
+    // The file finished after all has every frame.
+    const QJsonArray finished = probeStreams(path, {"-count_frames"});
+    EXPECT_EQ(streamOfType(finished, "video").value("nb_read_frames").toString(), QString::number(c.written + 3));
+    EXPECT_EQ(decodeComplaints(path), QByteArray());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AviFile, AviKilled,
+    testing::Values(
+        // Small frames are gathered; what is on disk is what the last
+        // update (after 2 seconds) put there.
+        KillCase{"SmallFrames", {100, 60, 5, {}}, 0, 13, 10, 0},
+        KillCase{"WithSound", {100, 60, 5, wavFile(soundSamples(4 * 44100), 44100, 2, true)}, 0, 13, 10, 0},
+        // Large frames go out at once: updates every 4 MiB, the frame
+        // written last half on disk.
+        KillCase{"LargeFramesLastOneCut", {1024, 768, 100, {}}, 0, 5, 4, 1024 * 1024},
+        // In a later RIFF part, with sound at the front of the first.
+        KillCase{"InFurtherPart", {100, 60, 5, wavFile(soundSamples(4 * 44100), 44100, 2, true)}, 256 * 1024, 63, 60,
+                 0},
+        KillCase{"InFurtherPartVideoOnly", {100, 60, 5, {}}, 256 * 1024, 63, 60, 0}),
+    [](const testing::TestParamInfo<KillCase>& p) { return std::string(p.param.name); });
 
 struct FailureCase {
     const char* name;
