@@ -432,7 +432,6 @@ bool TDIBMainForm::OpenFile(const QString& path)
     if (!opened) {
         platform::MessageBox(raster::DibErrorText(opened.get()), QStringLiteral("Fehler beim Laden (") + path + ')',
                              platform::MsgIcon::Error);
-        setProgress(0);
     } else {
         Document& doc = document();
         const raster::TDibRecord image = opened.release();
@@ -450,6 +449,7 @@ bool TDIBMainForm::OpenFile(const QString& path)
             raster::deldib(given);
         }
     }
+    setProgress(0);
     MDIChild1->repaintImage(QRect());
     UpdateMenuItems();
     return done;

@@ -309,6 +309,16 @@ TEST(PictorionWindow, OpenSaveAndSaveAs)
     EXPECT_EQ(boxes.shown().back().caption, QStringLiteral("Fehler beim Laden (") + bad + ')');
     EXPECT_EQ(raster::DibWidth(doc.Image), 40);
     EXPECT_EQ(form.ShowProzent->value(), 0);
+
+    // A good open moves the bar and leaves it at 0.
+    int highest = 0;
+    QObject::connect(form.ShowProzent, &QProgressBar::valueChanged, [&](int v) { highest = std::max(highest, v); });
+    files.choose(named + QStringLiteral(".JPG"));
+    boxes.answer(platform::MsgAnswer::No); // the save question
+    form.OpenItemClick();
+    EXPECT_EQ(doc.DocPath, named + QStringLiteral(".JPG"));
+    EXPECT_EQ(highest, 100);
+    EXPECT_EQ(form.ShowProzent->value(), 0);
 }
 
 // The commands on the pixels take their snapshot first; the preview
