@@ -362,8 +362,8 @@ bool readSlide(Reader& in, TDynaArray& slides, void** currentNode, const QString
     slide->SizeMode = in.i32();
     slide->TransTime = in.i32();
     slide->PauseTime = in.i32();
-    slide->TextPosition = in.i32();
-    slide->Placement = in.i32();
+    slide->TextPosition = TextPositionFromFile(in.i32());
+    slide->Placement = PlacementFromFile(in.i32());
     slide->BackColor = COLORREF(in.i32());
     slide->BorderColor = COLORREF(in.i32());
     slide->KeepAspect = in.u8();

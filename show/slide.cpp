@@ -235,4 +235,14 @@ int32_t EffectFromFile(int32_t stored)
     return stored >= 0 && stored <= kTransitionEffectCount ? stored : 0;
 }
 
+int32_t PlacementFromFile(int32_t stored)
+{
+    return stored >= 0 && stored <= 9 ? stored : 0;
+}
+
+int32_t TextPositionFromFile(int32_t stored)
+{
+    return stored >= 0 && stored <= 18 ? stored : 1;
+}
+
 } // namespace show

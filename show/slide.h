@@ -202,5 +202,10 @@ void ChooseEffect(TSlideRecord& slide, uint32_t& seed);
 // effect list has no entry for becomes 0 "Zufällig", what the editor shows
 // for it; the entries 0..36 stay as they are.
 int32_t EffectFromFile(int32_t stored);
+// Placement and TextPosition as a show file holds them: a number their
+// lists have no entry for becomes the new slide's value (0 "Zentriert",
+// 1 "Oben zentriert"), so the editor shows what the show draws.
+int32_t PlacementFromFile(int32_t stored);
+int32_t TextPositionFromFile(int32_t stored);
 
 } // namespace show

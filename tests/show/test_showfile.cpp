@@ -477,6 +477,39 @@ TEST(ShowFile, AnEffectWithoutAnEntryInTheListReadsAsRandom)
         EXPECT_EQ(show.slide(i)->Effect, cases[i].read) << "stored " << cases[i].stored;
 }
 
+// The same for the placement and the comment's position: a value their
+// lists do not have reads as the new slide's, the one the editor then
+// shows and the show draws.
+TEST(ShowFile, PlacementsAndTextPositionsWithoutAnEntryReadAsTheDefaults)
+{
+    QTemporaryDir dir;
+    struct Case {
+        int32_t storedPlacement, placement, storedText, text;
+    };
+    const Case cases[] = {{0, 0, 0, 0},         {9, 9, 18, 18},   {10, 0, 19, 1},
+                          {-1, 0, -1, 1},       {5, 5, 7, 7},     {INT32_MAX, 0, INT32_MIN, 1}};
+    ShowBytes b;
+    b.header("", 0, 1, 1, int32_t(std::size(cases)));
+    for (const Case& c : cases) {
+        SlideFields s;
+        s.fileName = "bild.jpg";
+        s.placement = c.storedPlacement;
+        s.textPosition = c.storedText;
+        slideBlock(b, s);
+    }
+    testutil::writeFile(dir.filePath("lagen.sli"), b.bytes());
+
+    ShowDocument show;
+    platform::MessageBoxScript quiet;
+    ASSERT_TRUE(OpenFile(show, dir.filePath("lagen.sli")));
+    EXPECT_TRUE(quiet.shown().empty());
+    ASSERT_EQ(show.Slides.Count(), std::size(cases));
+    for (uint32_t i = 0; i < show.Slides.Count(); ++i) {
+        EXPECT_EQ(show.slide(i)->Placement, cases[i].placement) << "stored " << cases[i].storedPlacement;
+        EXPECT_EQ(show.slide(i)->TextPosition, cases[i].text) << "stored " << cases[i].storedText;
+    }
+}
+
 TEST(ShowFile, UnreadablePicturesGiveSlidesWithoutPictures)
 {
     QTemporaryDir dir;
