@@ -8,11 +8,7 @@
 
 namespace editor {
 
-namespace {
-
-// The picture in the file, at most bounds in size; null when the file is
-// not a picture the program reads.
-QImage readPreview(const QString& path, QSize bounds)
+QImage FilePreviewLoader::ReadPreview(const QString& path, QSize bounds)
 {
     show::LoadedPicture loaded = show::LoadPicture(path, nullptr);
     if (!loaded.ok())
@@ -34,8 +30,6 @@ QImage readPreview(const QString& path, QSize bounds)
     return screen;
 }
 
-} // namespace
-
 QSize FitWithin(QSize picture, QSize bounds)
 {
     if (picture.isEmpty() || bounds.isEmpty())
@@ -46,7 +40,12 @@ QSize FitWithin(QSize picture, QSize bounds)
 }
 
 FilePreviewLoader::FilePreviewLoader(QSize bounds, QObject* parent)
-    : QObject(parent), m_bounds(bounds), m_worker([this] { run(); })
+    : FilePreviewLoader(bounds, &FilePreviewLoader::ReadPreview, parent)
+{
+}
+
+FilePreviewLoader::FilePreviewLoader(QSize bounds, Reader read, QObject* parent)
+    : QObject(parent), m_bounds(bounds), m_read(std::move(read)), m_worker([this] { run(); })
 {
 }
 
@@ -63,6 +62,8 @@ FilePreviewLoader::~FilePreviewLoader()
 
 void FilePreviewLoader::request(const QString& path)
 {
+    if (path == m_requested)
+        return;
     m_requested = path;
     m_busy = !path.isEmpty();
     ++m_generation;
@@ -89,7 +90,7 @@ void FilePreviewLoader::run()
             job = std::move(*m_pending);
             m_pending.reset();
         }
-        const QImage preview = readPreview(job.Path, m_bounds);
+        const QImage preview = m_read(job.Path, m_bounds);
         const std::lock_guard lock(m_mutex);
         // A newer request makes this one's result worthless; after the
         // window's side has let go, nothing is sent at all.

@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -26,13 +27,22 @@ QSize FitWithin(QSize picture, QSize bounds);
 class FilePreviewLoader : public QObject {
     Q_OBJECT
 public:
+    // Reads the picture in the file as a copy of at most bounds in size;
+    // null when the file is not a picture the program reads. Runs on the
+    // loader's thread.
+    using Reader = std::function<QImage(const QString& path, QSize bounds)>;
+    // The program's reader: the picture exactly as adding it reads it.
+    static QImage ReadPreview(const QString& path, QSize bounds);
+
     // bounds: the largest copy made (the screen's size).
     explicit FilePreviewLoader(QSize bounds, QObject* parent = nullptr);
+    FilePreviewLoader(QSize bounds, Reader read, QObject* parent = nullptr);
     // Waits for the file being read, if any; nothing is delivered after.
     ~FilePreviewLoader() override;
 
     // Reads path in the background; an earlier request not yet delivered
-    // is given up. An empty path gives up every request.
+    // is given up. An empty path gives up every request. Asking again for
+    // the file last asked for changes nothing.
     void request(const QString& path);
     // The file last asked for ("" after an empty request).
     const QString& requested() const { return m_requested; }
@@ -53,6 +63,7 @@ private:
     void deliver(uint64_t generation, const QString& path, const QImage& preview);
 
     const QSize m_bounds;
+    const Reader m_read;
     QString m_requested;
     uint64_t m_generation = 0; // of the newest request, on the window's thread
     bool m_busy = false;

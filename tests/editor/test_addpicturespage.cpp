@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <semaphore>
+
 namespace {
 
 // The editor with a program folder of its own (which no dialog and no
@@ -300,7 +303,8 @@ TEST(EditorAddPictures, APictureShowsBeforeItIsAdded)
 }
 
 // Only the newest request is ever delivered, as a copy no larger than the
-// bounds; a file that is no picture gives a null copy.
+// bounds, also when older ones were being read meanwhile; a file that is no
+// picture gives a null copy.
 TEST(EditorAddPictures, ThePreviewReaderDeliversTheNewestOnly)
 {
     QTemporaryDir root;
@@ -308,12 +312,25 @@ TEST(EditorAddPictures, ThePreviewReaderDeliversTheNewestOnly)
     writeJpeg(base + "rot.jpg", 2000, 1500, 0x0000FF);
     writeJpeg(base + "gruen.jpg", 2000, 1500, 0x00FF00);
     testutil::writeFile(base + "kaputt.jpg", "kein Bild");
-    editor::FilePreviewLoader loader(QSize(400, 400));
+    // The first file is held in the reader until the others were asked for.
+    std::atomic<bool> reading{false};
+    std::binary_semaphore go{0};
+    const auto reader = [&](const QString& path, QSize bounds) {
+        if (path.endsWith("rot.jpg")) {
+            reading = true;
+            go.acquire();
+        }
+        return editor::FilePreviewLoader::ReadPreview(path, bounds);
+    };
+    editor::FilePreviewLoader loader(QSize(400, 400), reader);
     QSignalSpy delivered(&loader, &editor::FilePreviewLoader::ready);
     loader.request(base + "rot.jpg");
+    ASSERT_TRUE(waitFor([&] { return reading.load(); }));
     loader.request(base + "kaputt.jpg");
     loader.request(base + "gruen.jpg");
+    go.release();
     ASSERT_TRUE(waitFor([&] { return !loader.busy(); }));
+    QCoreApplication::processEvents();
     ASSERT_EQ(delivered.size(), 1);
     EXPECT_EQ(delivered[0][0].toString(), base + "gruen.jpg");
     const QImage copy = delivered[0][1].value<QImage>();
