@@ -331,14 +331,18 @@ void AddPicturesPage::JamShellList1Change(const QModelIndex& current)
 {
     const QModelIndex file = m_fileList->mapToSource(current);
     m_previewShowsFile = true;
-    m_previewFile.clear();
     if (!file.isValid() || m_fileModel->isDir(file)) {
         m_previewLoader->request(QString());
+        m_previewFile.clear();
         DibPrevPaint->showFile(QImage());
         return;
     }
+    const QString path = m_fileModel->filePath(file);
+    if (path == m_previewLoader->requested())
+        return; // being read, or shown already
     // The picture shown so far stays until the new one is read.
-    m_previewLoader->request(m_fileModel->filePath(file));
+    m_previewFile.clear();
+    m_previewLoader->request(path);
 }
 
 void AddPicturesPage::ImageListClick()

@@ -295,6 +295,8 @@ TEST(EditorAddPictures, APictureShowsBeforeItIsAdded)
     click(files, e.row("blau.jpg"));
     ASSERT_TRUE(waitFor([&] { return page->PreviewedFile() == base + "blau.jpg"; }));
     EXPECT_TRUE(near(shownColour(preview, 5, 5), QColor(0, 0, 255)));
+    click(files, e.row("blau.jpg")); // once more: it stays, read once
+    EXPECT_EQ(page->PreviewedFile(), base + "blau.jpg");
     auto* slides = e.find<QListWidget>("ImageList");
     click(slides, slides->model()->index(0, 0));
     EXPECT_EQ(page->PreviewedFile(), "");
