@@ -1,19 +1,27 @@
 #include "editor/addpicturespage.h"
 
 #include "editor/banner.h"
+#include "editor/filepreview.h"
 #include "editor/slidepreview.h"
 #include "platform/filedialog.h"
+#include "platform/filelistmodel.h"
 #include "platform/paths.h"
+#include "platform/userfolders.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -46,7 +54,57 @@ bool isEnter(const QKeyEvent* key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
+// The largest preview copy worth making: the screen, in device pixels.
+QSize screenBounds()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        return screen->size() * screen->devicePixelRatio();
+    return {1920, 1080};
+}
+
 } // namespace
+
+// DibPrevPaint: the focused slide's picture as the slide previews draw it,
+// or the preview copy of a file, at the top-left corner as large as fits.
+class PicturePreviewBox : public QWidget {
+public:
+    PicturePreviewBox(SlidePreviewBox::PictureOf slide, QWidget* parent)
+        : QWidget(parent), m_slide(std::move(slide))
+    {
+    }
+    void showSlide()
+    {
+        m_showsFile = false;
+        m_file = QImage();
+        update();
+    }
+    void showFile(const QImage& preview)
+    {
+        m_showsFile = true;
+        m_file = preview;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        if (m_showsFile) {
+            const QSize shown = PreviewSize(size(), m_file.width(), m_file.height());
+            if (!shown.isEmpty()) {
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(QRect(QPoint(0, 0), shown), m_file);
+            }
+        } else if (const raster::TDibRecord* picture = m_slide ? m_slide() : nullptr) {
+            DrawSlidePreview(painter, size(), *picture);
+        }
+    }
+
+private:
+    SlidePreviewBox::PictureOf m_slide;
+    bool m_showsFile = false;
+    QImage m_file;
+};
 
 AddPicturesPage::AddPicturesPage(EditorHost& host, Favourites& favourites, QWidget* parent)
     : QWidget(parent), m_host(host), m_favourites(favourites)
@@ -85,9 +143,12 @@ AddPicturesPage::AddPicturesPage(EditorHost& host, Favourites& favourites, QWidg
     m_fileModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
     m_fileModel->setNameFilterDisables(false);
     m_fileModel->setReadOnly(true);
+    // Sizes and dates the German way.
+    m_fileList = new platform::FileListModel(this);
+    m_fileList->setSourceModel(m_fileModel);
     JamShellList1 = new QTreeView(middle);
     JamShellList1->setObjectName(QStringLiteral("JamShellList1"));
-    JamShellList1->setModel(m_fileModel);
+    JamShellList1->setModel(m_fileList);
     JamShellList1->setRootIsDecorated(false);
     JamShellList1->setItemsExpandable(false);
     JamShellList1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -106,7 +167,7 @@ AddPicturesPage::AddPicturesPage(EditorHost& host, Favourites& favourites, QWidg
     auto* right = new QWidget(splitter);
     auto* rightLayout = new QGridLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    DibPrevPaint = new SlidePreviewBox(
+    DibPrevPaint = new PicturePreviewBox(
         [this]() -> const raster::TDibRecord* {
             const show::TSlideRecord* slide = m_host.document().slide(uint32_t(FocusedImage()));
             return FocusedImage() >= 0 && slide ? &slide->Dib : nullptr;
@@ -136,13 +197,31 @@ AddPicturesPage::AddPicturesPage(EditorHost& host, Favourites& favourites, QWidg
     splitter->setStretchFactor(2, 2);
     SetSlideButtonsEnabled(false);
 
-    connect(JamShellTree1, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-        SetFolder(m_folderModel->filePath(index));
+    m_previewLoader = new FilePreviewLoader(screenBounds(), this);
+    connect(m_previewLoader, &FilePreviewLoader::ready, this, [this](const QString& path, const QImage& preview) {
+        m_previewFile = preview.isNull() ? QString() : path;
+        DibPrevPaint->showFile(preview);
     });
+
+    // The file list follows the tree's current folder, whether it was
+    // clicked, reached with the arrow keys or chosen with Enter.
+    const auto followTree = [this](const QModelIndex& index) {
+        if (index.isValid())
+            SetFolder(m_folderModel->filePath(index));
+    };
+    connect(JamShellTree1->selectionModel(), &QItemSelectionModel::currentChanged, this, followTree);
+    connect(JamShellTree1, &QTreeView::clicked, this, followTree);
+    connect(JamShellTree1, &QTreeView::activated, this, followTree);
     connect(JamShellList1, &QTreeView::doubleClicked, this, &AddPicturesPage::JamShellList1DblClick);
+    connect(JamShellList1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &AddPicturesPage::JamShellList1Change);
+    connect(JamShellList1, &QTreeView::clicked, this, &AddPicturesPage::JamShellList1Change);
     connect(FilterComboBox1, &QComboBox::currentIndexChanged, this, &AddPicturesPage::FilterComboBox1Change);
+    // A favourite is chosen with one click as well.
+    connect(PrefListBox, &QListWidget::itemClicked, this, &AddPicturesPage::PrefListBoxDblClick);
     connect(PrefListBox, &QListWidget::itemDoubleClicked, this, &AddPicturesPage::PrefListBoxDblClick);
-    connect(ImageList, &QListWidget::currentRowChanged, this, &AddPicturesPage::RepaintPreview);
+    connect(ImageList, &QListWidget::currentRowChanged, this, &AddPicturesPage::ImageListClick);
+    connect(ImageList, &QListWidget::itemClicked, this, &AddPicturesPage::ImageListClick);
     connect(ImageList, &QListWidget::itemDoubleClicked, this, &AddPicturesPage::ViewBtnClick);
     connect(AddBtn, &QPushButton::clicked, this, &AddPicturesPage::AddBtnClick);
     connect(DelBtn, &QPushButton::clicked, this, &AddPicturesPage::DelBtnClick);
@@ -153,17 +232,31 @@ AddPicturesPage::AddPicturesPage(EditorHost& host, Favourites& favourites, QWidg
     ImageList->installEventFilter(this);
 }
 
-void AddPicturesPage::SetFolder(const QString& folder)
+bool AddPicturesPage::SetFolder(const QString& folder)
 {
-    m_folder = platform::IncludeTrailingPathDelimiter(folder);
+    // A favourite that is gone (or was written on Windows) is no folder to
+    // list: the list would show the drives under its name.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    const QString chosen = platform::IncludeTrailingPathDelimiter(folder);
+    if (chosen == m_folder)
+        return true;
+    m_folder = chosen;
     const QModelIndex root = m_fileModel->setRootPath(m_folder);
-    JamShellList1->setRootIndex(root);
+    JamShellList1->setRootIndex(m_fileList->mapFromSource(root));
     JamShellList1->clearSelection();
     const QModelIndex inTree = m_folderModel->index(m_folder);
-    if (inTree.isValid()) {
+    if (inTree.isValid() && JamShellTree1->currentIndex() != inTree) {
         JamShellTree1->setCurrentIndex(inTree);
         JamShellTree1->scrollTo(inTree);
     }
+    return true;
+}
+
+void AddPicturesPage::OpenStartFolder()
+{
+    if (!SetFolder(platform::StartFolder(platform::FileKind::Pictures)))
+        SetFolder(QDir::homePath());
 }
 
 QString AddPicturesPage::Folder() const
@@ -198,8 +291,9 @@ QStringList AddPicturesPage::SelectedFiles() const
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QStringList files;
     for (const QModelIndex& row : rows) {
-        if (!m_fileModel->isDir(row))
-            files << m_folder + m_fileModel->fileName(row);
+        const QModelIndex file = m_fileList->mapToSource(row);
+        if (!m_fileModel->isDir(file))
+            files << m_folder + m_fileModel->fileName(file);
     }
     return files;
 }
@@ -207,8 +301,11 @@ QStringList AddPicturesPage::SelectedFiles() const
 void AddPicturesPage::AddBtnClick()
 {
     const QStringList files = SelectedFiles();
-    if (!files.isEmpty())
-        m_host.AddFiles(files);
+    if (files.isEmpty())
+        return;
+    // The browser opens here next time.
+    platform::RememberFolder(platform::FileKind::Pictures, m_folder);
+    m_host.AddFiles(files);
 }
 
 void AddPicturesPage::openfilenow()
@@ -220,13 +317,45 @@ void AddPicturesPage::JamShellList1DblClick(const QModelIndex& index)
 {
     if (!index.isValid())
         return;
-    if (m_fileModel->isDir(index)) {
-        SetFolder(m_fileModel->filePath(index));
+    const QModelIndex file = m_fileList->mapToSource(index);
+    if (m_fileModel->isDir(file)) {
+        SetFolder(m_fileModel->filePath(file));
         return;
     }
     m_favourites.AddToPrefFolders(m_folder);
     RefreshFavourites();
     openfilenow();
+}
+
+void AddPicturesPage::JamShellList1Change(const QModelIndex& current)
+{
+    const QModelIndex file = m_fileList->mapToSource(current);
+    m_previewShowsFile = true;
+    if (!file.isValid() || m_fileModel->isDir(file)) {
+        m_previewLoader->request(QString());
+        m_previewFile.clear();
+        DibPrevPaint->showFile(QImage());
+        return;
+    }
+    const QString path = m_fileModel->filePath(file);
+    if (path == m_previewLoader->requested())
+        return; // being read, or shown already
+    // The picture shown so far stays until the new one is read.
+    m_previewFile.clear();
+    m_previewLoader->request(path);
+}
+
+void AddPicturesPage::ImageListClick()
+{
+    m_previewShowsFile = false;
+    m_previewFile.clear();
+    m_previewLoader->request(QString());
+    DibPrevPaint->showSlide();
+}
+
+QString AddPicturesPage::PreviewedFile() const
+{
+    return m_previewShowsFile ? m_previewFile : QString();
 }
 
 void AddPicturesPage::PrefListBoxDblClick()
@@ -254,14 +383,14 @@ void AddPicturesPage::SelectLastImage()
     ImageList->clearSelection();
     if (ImageList->count() > 0)
         ImageList->setCurrentRow(ImageList->count() - 1, QItemSelectionModel::ClearAndSelect);
-    RepaintPreview();
+    ImageListClick();
 }
 
 void AddPicturesPage::SelectFirstImage()
 {
     if (ImageList->count() > 0)
         ImageList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
-    RepaintPreview();
+    ImageListClick();
 }
 
 int AddPicturesPage::FocusedImage() const

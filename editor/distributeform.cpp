@@ -59,6 +59,7 @@ void TDistributeForm::browse()
     options.folder = FileED->text().isEmpty() ? m_folder : platform::ExtractFilePath(FileED->text());
     options.filter = QStringLiteral("SlideShow-Dateien|*.sli");
     options.defaultExt = QStringLiteral("sli");
+    options.fileKind = platform::FileKind::Exports;
     const QString file = platform::GetSaveFileName(this, options);
     if (!file.isEmpty())
         FileED->setText(file);

@@ -13,7 +13,8 @@ namespace editor {
 class TDistributeForm : public QDialog {
     Q_OBJECT
 public:
-    // folder: where the file box's browser starts (the program's folder).
+    // folder: where the file box's browser starts while the box is empty
+    // ("": where the last export went, else the home folder).
     TDistributeForm(const QString& folder, QWidget* parent);
 
     // The chosen show file, with ".sli" added to a name without extension.

@@ -11,14 +11,12 @@
 #include "editor/mainform.h"
 #include "editor/screenshots.h"
 #include "platform/datafolder.h"
+#include "platform/language.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -31,11 +29,9 @@ int main(int argc, char** argv)
     // The menu entry the window belongs to, and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("de.korvan.Lumivox"));
     QApplication::setWindowIcon(platform::ProgramIcon());
-    // Qt's own dialogs (files, fonts, colours) speak German as well.
-    QTranslator qtGerman;
-    if (qtGerman.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtGerman);
+    // Qt's own dialogs (files, fonts, colours), dates and sizes speak
+    // German as well, whatever the system's language.
+    const platform::GermanLanguage german;
 
     const QStringList arguments = app.arguments().mid(1);
     editor::TMainForm mainForm(arguments);

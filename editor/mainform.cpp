@@ -210,9 +210,9 @@ void TMainForm::FormCreate()
     // 4.
     platform::Randomize();
     // 5., 6. The file browser shows every picture the library reads,
-    // starting in the program's folder.
+    // starting where pictures were last added from.
     m_addPage->SetOpenFilter(raster::GetDIBOpenFilter());
-    m_addPage->SetFolder(m_programFolder);
+    m_addPage->OpenStartFolder();
     // 8.
     Setsavedfilename(QString());
     // 9. The favourite folders.
@@ -263,7 +263,8 @@ void TMainForm::OpenBtnClick()
     if (!confirm(kLoseWarning, QStringLiteral("Datei/\u00d6ffnen")))
         return;
     platform::FileDialogOptions options;
-    options.folder = m_showFileName.isEmpty() ? m_programFolder : platform::ExtractFilePath(m_showFileName);
+    options.folder = platform::ExtractFilePath(m_showFileName);
+    options.fileKind = platform::FileKind::Shows;
     options.filter = kShowFilter;
     options.defaultExt = QStringLiteral("sli");
     const QString file = platform::GetOpenFileName(this, options);
@@ -351,7 +352,8 @@ void TMainForm::SaveBtnClick()
 void TMainForm::SaveAsBtnClick()
 {
     platform::FileDialogOptions options;
-    options.folder = m_showFileName.isEmpty() ? m_programFolder : platform::ExtractFilePath(m_showFileName);
+    options.folder = platform::ExtractFilePath(m_showFileName);
+    options.fileKind = platform::FileKind::Shows;
     options.filter = kShowFilter;
     options.defaultExt = QStringLiteral("sli");
     const QString file = platform::GetSaveFileName(this, options);
@@ -543,6 +545,7 @@ void TMainForm::VideoExportClick()
     platform::FileDialogOptions options;
     options.filter = m_videoPage->SaveFilter();
     options.defaultExt = m_videoPage->DefaultExt();
+    options.fileKind = platform::FileKind::Videos;
     const QString file = platform::GetSaveFileName(this, options);
     if (file.isEmpty())
         return;
@@ -575,6 +578,7 @@ void TMainForm::WebgoBtnClick()
     platform::FileDialogOptions dialog;
     dialog.filter = QStringLiteral("HTML Dateien (*.htm)|*.htm; *.html");
     dialog.defaultExt = QStringLiteral("htm");
+    dialog.fileKind = platform::FileKind::Exports;
     const QString file = platform::GetSaveFileName(this, dialog);
     if (file.isEmpty())
         return;
@@ -599,7 +603,7 @@ void TMainForm::WebgoBtnClick()
 
 void TMainForm::DistributeBtnClick()
 {
-    TDistributeForm form(m_programFolder, this);
+    TDistributeForm form(QString(), this);
     form.FileED->clear();
     if (platform::ExecDialog(form) != QDialog::Accepted)
         return;
@@ -610,6 +614,7 @@ void TMainForm::AddFilesBtnClick()
 {
     platform::FileDialogOptions options;
     options.filter = raster::GetDIBOpenFilter();
+    options.fileKind = platform::FileKind::Pictures;
     const QStringList files = platform::GetOpenFileNames(this, options);
     if (files.isEmpty())
         return; // cancelled: the lists and their selection stay as they are

@@ -395,6 +395,7 @@ void RetouchPage::Speichernunter1Click()
     platform::FileDialogOptions options;
     options.folder = platform::ExtractFilePath(show::StringText(slide->FileName));
     options.filter = raster::GetDIBSaveFilter();
+    options.fileKind = platform::FileKind::Pictures;
     int filterIndex = 1;
     const QString chosen = platform::GetSaveFileName(this, options, filterIndex);
     if (chosen.isEmpty())

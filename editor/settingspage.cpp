@@ -541,6 +541,7 @@ void SettingsPage::SoundFBtnClick()
     options.filter = QStringLiteral("MP3/WAV/MID-Dateien (*.mp3;*.wav;*.mid)|*.mp3;*.wav;*.mid");
     options.defaultExt = QStringLiteral("wav");
     options.folder = platform::ExtractFilePath(SoundF->text());
+    options.fileKind = platform::FileKind::Sounds;
     const QString file = platform::GetOpenFileName(this, options);
     if (!file.isEmpty())
         SoundF->setText(file);

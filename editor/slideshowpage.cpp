@@ -134,6 +134,7 @@ void SlideShowPage::MidiNameBtnClick()
     platform::FileDialogOptions options;
     options.filter = QStringLiteral("Musikdateien|*.mid;*.wav;*.mp3");
     options.folder = platform::ExtractFilePath(MidiName->text());
+    options.fileKind = platform::FileKind::Sounds;
     const QString file = platform::GetOpenFileName(this, options);
     if (!file.isEmpty())
         MidiName->setText(file);

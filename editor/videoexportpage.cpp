@@ -281,6 +281,7 @@ void VideoExportPage::AVIWAVFilenameBtnClick()
     options.filter = QStringLiteral("WAV-Dateien (*.wav)|*.wav");
     options.defaultExt = QStringLiteral("wav");
     options.folder = platform::ExtractFilePath(AVIWAVFilenameEd->text());
+    options.fileKind = platform::FileKind::Sounds;
     const QString file = platform::GetOpenFileName(this, options);
     if (!file.isEmpty())
         AVIWAVFilenameEd->setText(file);
@@ -292,6 +293,7 @@ void VideoExportPage::Mp4AudioBtnClick()
     options.filter = QStringLiteral("Sounddateien (*.mp3;*.wav;*.ogg;*.m4a;*.aac;*.flac;*.opus;*.mid)|"
                                     "*.mp3;*.wav;*.ogg;*.m4a;*.aac;*.flac;*.opus;*.mid|Alle Dateien (*.*)|*.*");
     options.folder = platform::ExtractFilePath(Mp4AudioEd->text());
+    options.fileKind = platform::FileKind::Sounds;
     const QString file = platform::GetOpenFileName(this, options);
     if (!file.isEmpty())
         Mp4AudioEd->setText(file);

@@ -96,7 +96,7 @@ TDIBMainForm::TDIBMainForm(QWidget* parent, const QString& programFolder)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setMouseTracking(true);
-    m_openFolder = m_saveFolder = m_programDir;
+    m_openFolder = m_saveFolder = QString(); // the dialogs' remembered picture folder
 
     MDIChild1 = new TMDIChild(this);
     MDIChild1->setWindowHost(this);
@@ -408,6 +408,7 @@ QString TDIBMainForm::askPictureFile(const QString& caption)
     platform::FileDialogOptions options;
     options.caption = caption;
     options.folder = m_openFolder;
+    options.fileKind = platform::FileKind::Pictures;
     options.filter = raster::GetDIBOpenFilter();
     const QString path = platform::GetOpenFileName(this, options);
     if (!path.isEmpty())
@@ -503,6 +504,7 @@ void TDIBMainForm::SaveAsItemClick()
     platform::FileDialogOptions options;
     options.caption = QStringLiteral("Speichern unter");
     options.folder = m_saveFolder;
+    options.fileKind = platform::FileKind::Pictures;
     options.filter = raster::GetDIBSaveFilter();
     int filterIndex = 1;
     QString path = platform::GetSaveFileName(this, options, filterIndex);

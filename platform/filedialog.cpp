@@ -1,7 +1,9 @@
 #include "platform/filedialog.h"
 
+#include "platform/filelistmodel.h"
 #include "platform/paths.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -42,6 +44,13 @@ QStringList qtNameFilters(const QString& filter)
     return filters;
 }
 
+QString DialogStartFolder(const FileDialogOptions& options)
+{
+    if (!options.folder.isEmpty() && QFileInfo(options.folder).isDir())
+        return IncludeTrailingPathDelimiter(QDir(options.folder).absolutePath());
+    return StartFolder(options.fileKind);
+}
+
 FileDialogScript::FileDialogScript() : m_previous(g_script)
 {
     g_script = this;
@@ -56,15 +65,20 @@ QStringList runFileDialog(QWidget* parent, FileDialogKind kind, const FileDialog
 {
     QStringList files;
     int chosenFilter = 1;
+    const QString start = DialogStartFolder(options);
     if (g_script) {
-        g_script->m_shown.push_back({kind, options});
+        g_script->m_shown.push_back({kind, options, start});
         if (!g_script->m_answers.empty()) {
             files = g_script->m_answers.front().files;
             chosenFilter = g_script->m_answers.front().filterIndex;
             g_script->m_answers.pop_front();
         }
     } else {
-        QFileDialog dialog(parent, options.caption, options.folder);
+        QFileDialog dialog(parent, options.caption, start);
+        // Qt's dialog, whatever the desktop offers: it speaks German and
+        // shows the German sizes and dates of FileListModel.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setProxyModel(new FileListModel(&dialog));
         dialog.setNameFilters(qtNameFilters(options.filter));
         if (!options.defaultExt.isEmpty())
             dialog.setDefaultSuffix(options.defaultExt);
@@ -89,6 +103,8 @@ QStringList runFileDialog(QWidget* parent, FileDialogKind kind, const FileDialog
     }
     if (kind != FileDialogKind::OpenMany && files.size() > 1)
         files = files.mid(0, 1);
+    if (!files.isEmpty())
+        RememberFolder(options.fileKind, ExtractFilePath(files.constFirst()));
     return files;
 }
 

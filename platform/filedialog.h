@@ -5,8 +5,17 @@
 // is added to a chosen name that has none. The save dialog asks before an
 // existing file is overwritten.
 //
+// Where a dialog starts: the folder its caller names, when that is a
+// folder; otherwise the start folder of the kind of file it is for (the
+// folder last chosen in a dialog of that kind, else the user's own, see
+// platform/userfolders.h). A chosen file's folder is remembered for its
+// kind. The dialogs are Qt's own (never the desktop's), so they speak the
+// program's German and show sizes and dates the German way.
+//
 // Tests install a FileDialogScript: the dialogs are then recorded instead
 // of shown and answered from the script's queue (Cancel when it is empty).
+
+#include "platform/userfolders.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,10 +29,14 @@ namespace platform {
 
 struct FileDialogOptions {
     QString caption;
-    QString folder;        // where the dialog starts; "" for the last one
+    QString folder;        // where the dialog starts; "" for the kind's start folder
     QString filter;        // "Text|*.a;*.b|Text|*.c"
     QString defaultExt;    // without its dot; "" for none
+    FileKind fileKind = FileKind::Other; // what the files are, for the folder remembered
 };
+
+// The folder a dialog with these options starts in (with a trailing "/").
+QString DialogStartFolder(const FileDialogOptions& options);
 
 // The chosen file, or "" on Cancel.
 QString GetOpenFileName(QWidget* parent, const FileDialogOptions& options);
@@ -43,6 +56,7 @@ enum class FileDialogKind { Open, OpenMany, Save };
 struct ShownFileDialog {
     FileDialogKind kind;
     FileDialogOptions options;
+    QString startFolder; // where it started (DialogStartFolder)
 };
 
 class FileDialogScript {

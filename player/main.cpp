@@ -3,6 +3,7 @@
 //   LumivoxPlayer [SHOW.sli]
 
 #include "platform/datafolder.h"
+#include "platform/language.h"
 #include "player/mainform.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
     // The menu entry the window belongs to, and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("de.korvan.LumivoxPlayer"));
     QApplication::setWindowIcon(platform::ProgramIcon());
+    // The open dialog speaks German, whatever the system's language.
+    const platform::GermanLanguage german;
     player::TMainForm mainForm(app.arguments().mid(1));
     mainForm.show();
     return app.exec();

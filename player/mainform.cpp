@@ -1,5 +1,6 @@
 #include "player/mainform.h"
 
+#include "platform/filedialog.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/random.h"
@@ -8,7 +9,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -63,13 +63,6 @@ void TMainForm::FormCreate()
     setStatusBar(StatusBar1);
 
     m_programFolder = platform::IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath());
-    OpenDialog = new QFileDialog(this);
-    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog->setNameFilter(QStringLiteral("Lumivox-Dateien (*.sli)"));
-    OpenDialog->setDefaultSuffix(QStringLiteral("sli"));
-    OpenDialog->setDirectory(m_programFolder);
-    OpenDialog->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
 
     // The player's list grows one slide at a time.
     m_show.Slides.SetGrowBy(1);
@@ -106,9 +99,14 @@ void TMainForm::GoBtn1Click()
 
 void TMainForm::OpenBtnClick()
 {
-    if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
-        return;
-    if (OpenFile(OpenDialog->selectedFiles().constFirst()))
+    // The dialog starts where a show was last opened or saved (by either
+    // program), else in the user's home folder.
+    platform::FileDialogOptions options;
+    options.filter = QStringLiteral("Lumivox-Dateien|*.sli");
+    options.defaultExt = QStringLiteral("sli");
+    options.fileKind = platform::FileKind::Shows;
+    const QString file = platform::GetOpenFileName(this, options);
+    if (!file.isEmpty() && OpenFile(file))
         GoBtn1Click();
 }
 

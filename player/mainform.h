@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-class QFileDialog;
 class QLabel;
 class QStatusBar;
 class QToolButton;
@@ -60,7 +59,6 @@ private:
     QStatusBar* StatusBar1 = nullptr;
     QLabel* m_textPanel = nullptr;
     show::ProgressPanel* m_progressPanel = nullptr;
-    QFileDialog* OpenDialog = nullptr;
     show::TShowForm* m_showForm = nullptr;
 };
 

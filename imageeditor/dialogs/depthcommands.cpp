@@ -63,7 +63,7 @@ QString askPaletteFile(TDIBMainForm& form, bool save)
 {
     platform::FileDialogOptions options;
     options.caption = save ? QStringLiteral("Palette speichern") : QStringLiteral("Palette laden");
-    options.folder = form.ProgramDir();
+    options.fileKind = platform::FileKind::Palettes;
     options.filter = PaletteFilter;
     options.defaultExt = QStringLiteral("PAL");
     return save ? platform::GetSaveFileName(&form, options) : platform::GetOpenFileName(&form, options);

@@ -354,11 +354,11 @@ TEST(EditorMainForm, AddingFilesFromTheBrowser)
     auto* list = e.find<QTreeView>("JamShellList1");
     // The browser goes to the folder and lists its pictures only.
     e.find<editor::AddPicturesPage>("AddPicturesPage")->SetFolder(folder);
-    auto* model = static_cast<QFileSystemModel*>(list->model());
+    const QAbstractItemModel* model = list->model();
     // The model lists a folder and sorts it on its own time.
     ASSERT_TRUE(waitFor([&] {
         return model->rowCount(list->rootIndex()) == 3 &&
-               model->fileName(model->index(0, 0, list->rootIndex())) == "a.jpg";
+               model->index(0, 0, list->rootIndex()).data().toString() == "a.jpg";
     }));
     list->selectAll();
     {

@@ -452,7 +452,8 @@ TEST(DepthDialogs, PaletteFilesThroughTheMenus)
     form.action(Save)->trigger();
     ASSERT_EQ(files.shown().size(), 1u);
     EXPECT_EQ(files.shown()[0].kind, platform::FileDialogKind::Save);
-    EXPECT_EQ(QDir(files.shown()[0].options.folder), QDir(dir.path()));
+    // Palettes are the user's: not in the program's folder, at home.
+    EXPECT_EQ(files.shown()[0].startFolder, platform::DefaultFolder(platform::FileKind::Palettes));
     EXPECT_EQ(files.shown()[0].options.filter, QStringLiteral("Tintora Paletten|*.PAL"));
     EXPECT_EQ(files.shown()[0].options.defaultExt, QStringLiteral("PAL"));
     const QString saved = dir.filePath(QStringLiteral("farben.PAL"));
@@ -465,7 +466,7 @@ TEST(DepthDialogs, PaletteFilesThroughTheMenus)
     files.choose(saved);
     form.action(Load)->trigger();
     EXPECT_EQ(files.shown().back().kind, platform::FileDialogKind::Open);
-    EXPECT_EQ(QDir(files.shown().back().options.folder), QDir(dir.path()));
+    EXPECT_EQ(QDir(files.shown().back().startFolder), QDir(dir.path())); // where the last one went
     EXPECT_TRUE(sameWithPalette(doc.Image, original.get()));
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_TRUE(form.action(Undo)->isEnabled());

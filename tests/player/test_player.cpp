@@ -1,8 +1,10 @@
+#include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "player/mainform.h"
 #include "raster/rasterio.h"
 #include "show/showfile.h"
 #include "tests/testutil.h"
+#include "tests/userhome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -138,4 +140,31 @@ TEST(Player, TakesARelativeShowNameFromTheWorkingFolderAndPlaysItOnce)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(shows, 1);
     EXPECT_FALSE(form.ShowForm()->isVisible());
+}
+
+// The open dialog starts where a show was last opened or saved (by either
+// program), else in the user's home folder; never in the program's folder.
+TEST(Player, TheOpenDialogStartsWhereShowsAre)
+{
+    testutil::PrivateHome home;
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).canonicalPath() + QChar('/');
+    // A show without a visible slide: opened, it leaves the window waiting.
+    writeShow(folder + "leer.sli", show::emQuit, false);
+    player::TMainForm form({});
+    auto* open = form.findChild<QToolButton*>("OpenBtn");
+    platform::FileDialogScript script;
+    script.choose(folder + "leer.sli");
+    open->click();
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].kind, platform::FileDialogKind::Open);
+    EXPECT_EQ(script.shown()[0].options.filter, "Lumivox-Dateien|*.sli");
+    EXPECT_EQ(script.shown()[0].options.defaultExt, "sli");
+    EXPECT_EQ(script.shown()[0].startFolder, home.path());
+    EXPECT_EQ(form.windowTitle(), "KOR-VAN Lumivox Player 3.0 - [leer.sli]");
+    EXPECT_FALSE(form.Played());
+
+    open->click();
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[1].startFolder, folder);
 }
