@@ -385,7 +385,7 @@ TEST(RetouchCommands, LongCommandsReportTheirRowsAndKeepTheWindowDrawing)
         const uint8_t* old = p.host.picture().Bits;
         int ranDuringWork = -1;
         QMetaObject::invokeMethod(
-            qApp, [&] { ranDuringWork = p.host.picture().Bits == old && !p.host.progress.empty(); },
+            &p.page, [&] { ranDuringWork = p.host.picture().Bits == old && !p.host.progress.empty(); },
             Qt::QueuedConnection);
         p.trigger(action);
         EXPECT_EQ(ranDuringWork, 1);
@@ -395,7 +395,7 @@ TEST(RetouchCommands, LongCommandsReportTheirRowsAndKeepTheWindowDrawing)
         std::vector<int> shown;
         std::copy_if(p.host.progress.begin(), p.host.progress.end(), std::back_inserter(shown),
                      [](int v) { return v != 0; });
-        EXPECT_GE(shown.size(), 4u);
+        ASSERT_GE(shown.size(), 4u);
         EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
         EXPECT_EQ(shown.back(), 100);
         EXPECT_EQ(p.page.view().PictureWidth(), DibWidth(p.host.picture()));
