@@ -10,9 +10,11 @@
 // the same photo from and to a PPM file, beside convert only reading and
 // writing that file:
 //
-//   photo only              0.00 s   612.4 MB
-//   effect (window)         1.92 s   905.1 MB
+//   photo only (window)             0.00 s     346.6 MB
+//   effect (window)                 0.74 s     633.0 MB
+//   quarter turn (window)           0.48 s     633.0 MB
 //   ...
+//   convert -rotate -90             2.31 s    1535.8 MB
 //
 // Times are wall-clock seconds of the command alone (convert: the whole
 // run); memory is the process's maximum resident set.
@@ -29,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -219,6 +222,21 @@ int main(int argc, char** argv)
     if (job(("ppm=" + in).c_str()).seconds < 0) {
         std::printf("could not write %s\n", in.c_str());
         return 1;
+    }
+    // The distribution's resource policy stops convert far below 100
+    // megapixels; a policy of our own lets it use memory as we do.
+    QFile policy(folder.path() + QStringLiteral("/policy.xml"));
+    if (policy.open(QIODevice::WriteOnly)) {
+        policy.write("<policymap>\n"
+                     "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+                     "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
+                     "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
+                     "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
+                     "  <policy domain=\"resource\" name=\"width\" value=\"64KP\"/>\n"
+                     "  <policy domain=\"resource\" name=\"height\" value=\"64KP\"/>\n"
+                     "</policymap>\n");
+        policy.close();
+        setenv("MAGICK_CONFIGURE_PATH", folder.path().toLocal8Bit().constData(), 1);
     }
     print("convert read+write", runProcess({"convert", in, out}, false));
     print("convert -rotate -90", runProcess({"convert", in, "-rotate", "-90", out}, false));
