@@ -17,6 +17,7 @@
 #include "raster/drawdib.h"
 #include "raster/rasterio.h"
 
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -308,7 +309,12 @@ void RetouchPage::RetuschPaintMouseUp()
 filters::FilterContext RetouchPage::progressContext()
 {
     filters::FilterContext context;
-    context.progress = [this](int percent) { m_host.SetProStatus(percent); };
+    // The window keeps drawing while the work runs but takes no input
+    // meanwhile.
+    context.progress = [this](int percent) {
+        m_host.SetProStatus(percent);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     return context;
 }
 
@@ -330,7 +336,7 @@ void RetouchPage::Randabschneiden1Click()
         return;
     }
     m_host.SetProStatus(0);
-    const raster::TDibRecord cropped = retouch::CropPicture(slide->Dib, mark);
+    const raster::TDibRecord cropped = retouch::CropPicture(slide->Dib, mark, progressContext().progress);
     if (cropped.Bits)
         replacePicture(*slide, cropped, true);
     m_host.SetProStatus(0);
@@ -343,7 +349,7 @@ void RetouchPage::Horizontalspiegeln1Click()
     if (!slide)
         return;
     followPicture();
-    const raster::TDibRecord mirrored = filters::FlipH(slide->Dib);
+    const raster::TDibRecord mirrored = filters::FlipHWithProgress(slide->Dib, progressContext().progress);
     if (mirrored.Bits)
         replacePicture(*slide, mirrored, false);
     m_host.SetProStatus(0);
@@ -356,7 +362,7 @@ void RetouchPage::Vertikalspiegeln1Click()
     if (!slide)
         return;
     followPicture();
-    const raster::TDibRecord mirrored = filters::FlipV(slide->Dib);
+    const raster::TDibRecord mirrored = filters::FlipVWithProgress(slide->Dib, progressContext().progress);
     if (mirrored.Bits)
         replacePicture(*slide, mirrored, false);
     m_host.SetProStatus(0);
@@ -368,7 +374,7 @@ void RetouchPage::N90nachlinksrotieren1Click()
     TSlideRecord* slide = pictureSlide();
     if (!slide)
         return;
-    const raster::TDibRecord turned = filters::RotLeft(slide->Dib);
+    const raster::TDibRecord turned = filters::RotLeftWithProgress(slide->Dib, progressContext().progress);
     if (turned.Bits)
         replacePicture(*slide, turned, true);
     m_host.SetProStatus(0);
@@ -380,7 +386,7 @@ void RetouchPage::N90nachrechtsrotieren1Click()
     TSlideRecord* slide = pictureSlide();
     if (!slide)
         return;
-    const raster::TDibRecord turned = filters::RotRight(slide->Dib);
+    const raster::TDibRecord turned = filters::RotRightWithProgress(slide->Dib, progressContext().progress);
     if (turned.Bits)
         replacePicture(*slide, turned, true);
     m_host.SetProStatus(0);
@@ -478,14 +484,15 @@ void RetouchPage::DibFilter(const filters::TFilterRecord& record, TSlideRecord& 
     if (!picture.Bits || raster::DibBitCount(picture) <= 8)
         return;
     // The work copy holds the picture as it was until the question is
-    // answered.
+    // answered; the convolution reads from it too, so the picture is
+    // copied once.
     raster::DibGuard work;
     if (!filters::makePaddedCopy(picture, work, context.progress)) {
         context.report(0);
         filters::show(filters::messagesFor(filters::FilterOutcome::NoMemory));
         return;
     }
-    const filters::FilterOutcome outcome = filters::DibFilter(picture, record, context);
+    const filters::FilterOutcome outcome = filters::DibFilter(picture, work.get(), record, context);
     context.report(0);
     if (outcome != filters::FilterOutcome::Filtered) {
         filters::show(filters::messagesFor(outcome));

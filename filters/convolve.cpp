@@ -297,6 +297,12 @@ void filterBox(TDibRecord& image, const TDibRecord& work, const Region& region, 
 
 } // namespace
 
+namespace {
+// The convolution of a 24-bit picture from its padded copy.
+FilterOutcome convolveFrom(TDibRecord& image, const TDibRecord& work, const TFilterRecord& record,
+                           const FilterContext& context);
+} // namespace
+
 bool makePaddedCopy(const TDibRecord& image, DibGuard& work, const Progress& progress)
 {
     work.reset();
@@ -351,7 +357,30 @@ FilterOutcome DibFilter(TDibRecord& image, const TFilterRecord& record, const Fi
         context.report(0);
         return FilterOutcome::NoMemory;
     }
+    return convolveFrom(image, work.get(), record, context);
+}
 
+FilterOutcome DibFilter(TDibRecord& image, const TDibRecord& work, const TFilterRecord& record,
+                        const FilterContext& context)
+{
+    context.report(0);
+    if (record.Divisor == 0)
+        return FilterOutcome::DivisorZero;
+    if (!image.Bits || DibBitCount(image) <= 8)
+        return FilterOutcome::NotFiltered;
+    if (!work.Bits || DibBitCount(work) != 24 || DibWidth(work) != DibWidth(image) + 4 ||
+        DibHeight(work) != DibHeight(image) + 4) {
+        context.report(0);
+        return FilterOutcome::NotFiltered;
+    }
+    return convolveFrom(image, work, record, context);
+}
+
+namespace {
+
+FilterOutcome convolveFrom(TDibRecord& image, const TDibRecord& work, const TFilterRecord& record,
+                           const FilterContext& context)
+{
     const Region region = regionOf(image, context.selection);
     if (!region.empty()) {
         // The range of the sums over channel values 0..255 picks the width
@@ -362,19 +391,21 @@ FilterOutcome DibFilter(TDibRecord& image, const TFilterRecord& record, const Fi
         int32_t weight = 0;
         const int box = boxSize(record, weight);
         if (box == 5)
-            filterBox<5>(image, work.get(), region, record, context, weight);
+            filterBox<5>(image, work, region, record, context, weight);
         else if (box == 3)
-            filterBox<3>(image, work.get(), region, record, context, weight);
+            filterBox<3>(image, work, region, record, context, weight);
         else if (lo >= INT16_MIN && hi <= INT16_MAX)
-            filterGeneric<int16_t, I16x16>(image, work.get(), region, record, context, lo, hi);
+            filterGeneric<int16_t, I16x16>(image, work, region, record, context, lo, hi);
         else if (lo >= INT32_MIN && hi <= INT32_MAX)
-            filterGeneric<int32_t, I32x16>(image, work.get(), region, record, context, lo, hi);
+            filterGeneric<int32_t, I32x16>(image, work, region, record, context, lo, hi);
         else
-            filterGeneric<int64_t, I64x16>(image, work.get(), region, record, context, lo, hi);
+            filterGeneric<int64_t, I64x16>(image, work, region, record, context, lo, hi);
     }
     context.report(0);
     return FilterOutcome::Filtered;
 }
+
+} // namespace
 
 FilterOutcome applyBuiltInFilter(TDibRecord& image, const BuiltInFilter& filter, const FilterContext& context)
 {

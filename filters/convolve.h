@@ -31,6 +31,14 @@ enum class FilterOutcome {
 // 32 bits is summed in 64 bits. Progress runs 0, rows copied, rows done, 0.
 FilterOutcome DibFilter(raster::TDibRecord& image, const TFilterRecord& record, const FilterContext& context);
 
+// The same convolution read from work, a padded copy of image that the
+// caller made with makePaddedCopy and keeps (to give the picture back),
+// so that no second full-size copy is needed. Progress runs 0, rows done,
+// 0. NotFiltered, the picture unchanged, when work is not the padded
+// copy's size and depth.
+FilterOutcome DibFilter(raster::TDibRecord& image, const raster::TDibRecord& work, const TFilterRecord& record,
+                        const FilterContext& context);
+
 // A command of the editor's menu: DibFilter with its record, followed by
 // DibInvert for "&Konturen zeichnen" unless the filter was refused or
 // failed (so a palette picture of that command only has its colours

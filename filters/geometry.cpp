@@ -1,6 +1,7 @@
 #include "filters/geometry.h"
 
 #include "filters/geometryrows.h"
+#include "filters/progress.h"
 #include "raster/codec.h"
 #include "raster/rasterio.h"
 
@@ -64,6 +65,12 @@ void fillRaw(const raster::TDibRecord& dib, uint32_t raw)
         std::memcpy(raster::DibRow(dib, t), first, size_t(dib.BytesPerRow));
 }
 
+const Progress& rowsProgress(const raster::TDibRecord& source, const Progress& progress)
+{
+    static const Progress none;
+    return raster::DibHeight(source) > 1 ? progress : none;
+}
+
 } // namespace rows
 
 using namespace rows;
@@ -72,7 +79,7 @@ namespace {
 
 // A new image of the same size whose pixel (x, y) is source(x', y) with x'
 // from the mirror.
-raster::TDibRecord mirrored(const raster::TDibRecord& image)
+raster::TDibRecord mirrored(const raster::TDibRecord& image, const Progress& progress)
 {
     const int32_t w = raster::DibWidth(image);
     const int32_t h = raster::DibHeight(image);
@@ -81,6 +88,7 @@ raster::TDibRecord mirrored(const raster::TDibRecord& image)
         return dib;
     const auto src = topRows(image);
     const auto dst = topRows(dib);
+    RowPercent percent(rowsProgress(image, progress), h);
     withDepth(raster::DibBitCount(image), [&](auto depth) {
         using P = Pixel<decltype(depth)::value>;
         for (int32_t y = 0; y < h; ++y) {
@@ -88,8 +96,10 @@ raster::TDibRecord mirrored(const raster::TDibRecord& image)
             uint8_t* d = dst[size_t(y)];
             for (int32_t x = 0; x < w; ++x)
                 P::set(d, x, P::get(s, w - 1 - x));
+            percent.done(y + 1);
         }
     });
+    progressDone(progress);
     return dib;
 }
 
@@ -97,23 +107,37 @@ raster::TDibRecord mirrored(const raster::TDibRecord& image)
 
 raster::TDibRecord FlipH(const raster::TDibRecord& image)
 {
-    return mirrored(image);
+    return mirrored(image, {});
+}
+
+raster::TDibRecord FlipHWithProgress(const raster::TDibRecord& image, const Progress& progress)
+{
+    return mirrored(image, progress);
 }
 
 raster::TDibRecord FlipV(const raster::TDibRecord& image)
+{
+    return FlipVWithProgress(image, {});
+}
+
+raster::TDibRecord FlipVWithProgress(const raster::TDibRecord& image, const Progress& progress)
 {
     const int32_t w = raster::DibWidth(image);
     const int32_t h = raster::DibHeight(image);
     raster::TDibRecord dib = newLike(image, w, h);
     if (!dib.Bits)
         return dib;
-    for (int32_t t = 0; t < h; ++t)
+    RowPercent percent(rowsProgress(image, progress), h);
+    for (int32_t t = 0; t < h; ++t) {
         std::memcpy(raster::DibRow(dib, t), raster::DibRow(image, h - 1 - t), size_t(image.BytesPerRow));
+        percent.done(t + 1);
+    }
+    progressDone(progress);
     return dib;
 }
 
 raster::TDibRecord NewCanvas(const raster::TDibRecord& source, int32_t width, int32_t height, int32_t left,
-                             int32_t top, uint32_t background)
+                             int32_t top, uint32_t background, const Progress& progress)
 {
     if (!source.Bits)
         return {};
@@ -121,7 +145,6 @@ raster::TDibRecord NewCanvas(const raster::TDibRecord& source, int32_t width, in
     if (!dib.Bits)
         return dib;
     const int32_t bitCount = raster::DibBitCount(source);
-    fillRaw(dib, rawValue(bitCount, background));
 
     // The part of the picture that lands on the canvas: destination columns
     // x0..x1-1 and rows y0..y1-1 (64-bit, so far offsets cannot overflow).
@@ -131,10 +154,17 @@ raster::TDibRecord NewCanvas(const raster::TDibRecord& source, int32_t width, in
     const int64_t x1 = std::min<int64_t>(width, w + left);
     const int64_t y0 = std::max<int64_t>(0, top);
     const int64_t y1 = std::min<int64_t>(height, h + top);
-    if (x0 >= x1 || y0 >= y1)
+    // A canvas the picture covers whole (a crop) needs no background: every
+    // pixel is copied, and the rows' padding stays zero either way.
+    if (x0 > 0 || y0 > 0 || x1 < width || y1 < height)
+        fillRaw(dib, rawValue(bitCount, background));
+    if (x0 >= x1 || y0 >= y1) {
+        progressDone(progress);
         return dib;
+    }
     const auto from = int32_t(x0 - left);
     const auto count = int32_t(x1 - x0);
+    RowPercent percent(rowsProgress(source, progress), int32_t(y1 - y0));
     withDepth(bitCount, [&](auto depth) {
         constexpr int Bits = decltype(depth)::value;
         for (int64_t y = y0; y < y1; ++y) {
@@ -147,8 +177,10 @@ raster::TDibRecord NewCanvas(const raster::TDibRecord& source, int32_t width, in
                 for (int32_t i = 0; i < count; ++i)
                     Pixel<Bits>::set(d, int32_t(x0) + i, Pixel<Bits>::get(s, from + i));
             }
+            percent.done(int32_t(y - y0 + 1));
         }
     });
+    progressDone(progress);
     return dib;
 }
 

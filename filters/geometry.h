@@ -23,16 +23,26 @@
 
 namespace filters {
 
+// Progress of the flips, quarter turns and canvases: the share of the new
+// picture's rows done, in percent, each value once, then 0 when the picture
+// is made. A picture one row high reports nothing but that 0. The pixels
+// are the same with or without a progress callback.
+
 // Mirrored copies of the same size: FlipH swaps left and right, FlipV top
 // and bottom. The caller puts the copy in the image's place.
 raster::TDibRecord FlipH(const raster::TDibRecord& image);
 raster::TDibRecord FlipV(const raster::TDibRecord& image);
+raster::TDibRecord FlipHWithProgress(const raster::TDibRecord& image, const Progress& progress);
+raster::TDibRecord FlipVWithProgress(const raster::TDibRecord& image, const Progress& progress);
 
 // Quarter turns: RotLeft counter-clockwise and RotRight clockwise give an
 // image H wide and W high; Rot180 keeps the size.
 raster::TDibRecord RotLeft(const raster::TDibRecord& source);
 raster::TDibRecord RotRight(const raster::TDibRecord& source);
 raster::TDibRecord Rot180(const raster::TDibRecord& source);
+raster::TDibRecord RotLeftWithProgress(const raster::TDibRecord& source, const Progress& progress);
+raster::TDibRecord RotRightWithProgress(const raster::TDibRecord& source, const Progress& progress);
+raster::TDibRecord Rot180WithProgress(const raster::TDibRecord& source, const Progress& progress);
 
 // Turns source by angle degrees (clockwise when right), nearest neighbour,
 // into a picture large enough for the turned corners; uncovered pixels take
@@ -48,7 +58,7 @@ raster::TDibRecord Resize(const raster::TDibRecord& image, int32_t width, int32_
 // A width x height canvas with source placed at (left, top), which may be
 // negative to crop; the rest takes background.
 raster::TDibRecord NewCanvas(const raster::TDibRecord& source, int32_t width, int32_t height, int32_t left,
-                             int32_t top, uint32_t background);
+                             int32_t top, uint32_t background, const Progress& progress = {});
 
 // The picture with borders of the given sizes in the background colour
 // context.Col2; no picture when the new size is 0 or beyond the library's

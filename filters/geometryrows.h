@@ -4,6 +4,7 @@
 // source's depth and colours. Pixel values here are raw: the palette index,
 // or for 24 bits the stored bytes blue | green << 8 | red << 16.
 
+#include "filters/selection.h"
 #include "raster/dibrecord.h"
 
 #include <cstddef>
@@ -97,5 +98,16 @@ void fillSpan(uint8_t* row, int32_t from, int32_t to, uint32_t raw)
 
 // Sets every pixel of dib to raw.
 void fillRaw(const raster::TDibRecord& dib, uint32_t raw);
+
+// The progress a transform of source reports its rows to: none for a
+// picture one row high, whose progress stays 0.
+const Progress& rowsProgress(const raster::TDibRecord& source, const Progress& progress);
+
+// Back to 0 when the work is done.
+inline void progressDone(const Progress& progress)
+{
+    if (progress)
+        progress(0);
+}
 
 } // namespace filters::rows

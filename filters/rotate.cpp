@@ -3,6 +3,7 @@
 #include "filters/geometry.h"
 
 #include "filters/geometryrows.h"
+#include "filters/progress.h"
 #include "raster/rasterio.h"
 
 #include <algorithm>
@@ -17,9 +18,10 @@ namespace {
 
 // Calls visit(x, y) for every pixel of a w x h picture, walking it in
 // square tiles: a row of a turned picture crosses many source rows, and a
-// tile keeps them in the cache.
-template <typename Visit>
-void forEachInTiles(int32_t w, int32_t h, Visit&& visit)
+// tile keeps them in the cache. rowsDone(n) follows each band of tiles,
+// n being the rows finished.
+template <typename Visit, typename RowsDone>
+void forEachInTiles(int32_t w, int32_t h, Visit&& visit, RowsDone&& rowsDone)
 {
     constexpr int32_t kTile = 64;
     for (int32_t ty = 0; ty < h; ty += kTile) {
@@ -31,6 +33,7 @@ void forEachInTiles(int32_t w, int32_t h, Visit&& visit)
                     visit(x, y);
             }
         }
+        rowsDone(yEnd);
     }
 }
 
@@ -38,20 +41,26 @@ void forEachInTiles(int32_t w, int32_t h, Visit&& visit)
 // destination in square tiles so that the column-wise reads of a quarter
 // turn stay in the cache.
 template <typename Map>
-raster::TDibRecord remapped(const raster::TDibRecord& source, int32_t w2, int32_t h2, Map map)
+raster::TDibRecord remapped(const raster::TDibRecord& source, int32_t w2, int32_t h2, Map map,
+                            const Progress& progress)
 {
     raster::TDibRecord dib = newLike(source, w2, h2);
     if (!dib.Bits)
         return dib;
     const auto src = topRows(source);
     const auto dst = topRows(dib);
+    RowPercent percent(rowsProgress(source, progress), h2);
     withDepth(raster::DibBitCount(source), [&](auto depth) {
         using P = Pixel<decltype(depth)::value>;
-        forEachInTiles(w2, h2, [&](int32_t x, int32_t y) {
-            const auto [sx, sy] = map(x, y);
-            P::set(dst[size_t(y)], x, P::get(src[size_t(sy)], sx));
-        });
+        forEachInTiles(
+            w2, h2,
+            [&](int32_t x, int32_t y) {
+                const auto [sx, sy] = map(x, y);
+                P::set(dst[size_t(y)], x, P::get(src[size_t(sy)], sx));
+            },
+            [&](int32_t rows) { percent.done(rows); });
     });
+    progressDone(progress);
     return dib;
 }
 
@@ -77,31 +86,47 @@ struct Point {
 
 raster::TDibRecord RotLeft(const raster::TDibRecord& source)
 {
+    return RotLeftWithProgress(source, {});
+}
+
+raster::TDibRecord RotLeftWithProgress(const raster::TDibRecord& source, const Progress& progress)
+{
     if (!source.Bits)
         return {};
     const int32_t w = raster::DibWidth(source);
     const int32_t h = raster::DibHeight(source);
     // new(y, W - 1 - x) = old(x, y)
-    return remapped(source, h, w, [w](int32_t x, int32_t y) { return Point{w - 1 - y, x}; });
+    return remapped(source, h, w, [w](int32_t x, int32_t y) { return Point{w - 1 - y, x}; }, progress);
 }
 
 raster::TDibRecord RotRight(const raster::TDibRecord& source)
+{
+    return RotRightWithProgress(source, {});
+}
+
+raster::TDibRecord RotRightWithProgress(const raster::TDibRecord& source, const Progress& progress)
 {
     if (!source.Bits)
         return {};
     const int32_t w = raster::DibWidth(source);
     const int32_t h = raster::DibHeight(source);
     // new(H - 1 - y, x) = old(x, y)
-    return remapped(source, h, w, [h](int32_t x, int32_t y) { return Point{y, h - 1 - x}; });
+    return remapped(source, h, w, [h](int32_t x, int32_t y) { return Point{y, h - 1 - x}; }, progress);
 }
 
 raster::TDibRecord Rot180(const raster::TDibRecord& source)
+{
+    return Rot180WithProgress(source, {});
+}
+
+raster::TDibRecord Rot180WithProgress(const raster::TDibRecord& source, const Progress& progress)
 {
     if (!source.Bits)
         return {};
     const int32_t w = raster::DibWidth(source);
     const int32_t h = raster::DibHeight(source);
-    return remapped(source, w, h, [w, h](int32_t x, int32_t y) { return Point{w - 1 - x, h - 1 - y}; });
+    return remapped(source, w, h, [w, h](int32_t x, int32_t y) { return Point{w - 1 - x, h - 1 - y}; },
+                    progress);
 }
 
 raster::TDibRecord DibRotxxx(const raster::TDibRecord& source, bool right, long double angle, uint32_t background)
@@ -173,7 +198,7 @@ raster::TDibRecord DibRotxxx(const raster::TDibRecord& source, bool right, long 
                 P::set(dst[r], x, P::get(src[size_t(sy)], int32_t(sx)));
             else
                 P::set(dst[r], x, raw);
-        });
+        }, [](int32_t) {});
     });
     return dib;
 }

@@ -24,6 +24,10 @@ namespace raster {
 
 namespace {
 std::atomic<int> g_liveImages{0};
+// Bytes of the pixel blocks of the live images, and the most they came to
+// since the last reset.
+std::atomic<uint64_t> g_livePixelBytes{0};
+std::atomic<uint64_t> g_peakPixelBytes{0};
 std::atomic<uint64_t> g_allocationLimit{UINT64_MAX};
 int g_jpegQuality = 75;
 
@@ -67,6 +71,21 @@ void setAllocationLimitForTest(uint64_t bytes)
 int liveImageCount()
 {
     return g_liveImages.load();
+}
+
+uint64_t livePixelBytes()
+{
+    return g_livePixelBytes.load();
+}
+
+uint64_t peakPixelBytesForTest()
+{
+    return g_peakPixelBytes.load();
+}
+
+void resetPeakPixelBytesForTest()
+{
+    g_peakPixelBytes.store(g_livePixelBytes.load());
 }
 
 void newdib(TDibRecord* out, int32_t width, int32_t height, int32_t bitCount,
@@ -127,12 +146,18 @@ void newdib(TDibRecord* out, int32_t width, int32_t height, int32_t bitCount,
         out->HasPalette = 1;
     }
     ++g_liveImages;
+    const uint64_t live = g_livePixelBytes.fetch_add(sizeImage) + sizeImage;
+    uint64_t peak = g_peakPixelBytes.load();
+    while (live > peak && !g_peakPixelBytes.compare_exchange_weak(peak, live)) {
+    }
 }
 
 void deldib(TDibRecord& dib)
 {
-    if (dib.Bits)
+    if (dib.Bits) {
         --g_liveImages;
+        g_livePixelBytes.fetch_sub(uint64_t(dib.BytesPerRow) * uint64_t(DibHeight(dib)));
+    }
     std::free(dib.Bits);
     std::free(dib.Info);
     platform::DeletePalette(dib.Palette);

@@ -100,5 +100,7 @@ double power(double base, double exponent);
 
 // Images created and not yet released.
 int liveImageCount();
+// Bytes of the pixel blocks of those images.
+uint64_t livePixelBytes();
 
 } // namespace raster

@@ -73,7 +73,7 @@ constexpr int kSaveEntries = int(std::size(kSaveExtensions));
 
 } // namespace
 
-TDibRecord CropPicture(const TDibRecord& picture, const TMarkRect& rect)
+TDibRecord CropPicture(const TDibRecord& picture, const TMarkRect& rect, const filters::Progress& progress)
 {
     if (!picture.Bits)
         return {};
@@ -85,7 +85,7 @@ TDibRecord CropPicture(const TDibRecord& picture, const TMarkRect& rect)
     const int32_t bottom = std::clamp(std::max(rect.Top, rect.Bottom), 0, h);
     if (left == right || top == bottom)
         return {};
-    return filters::NewCanvas(picture, right - left, bottom - top, -left, -top, 0);
+    return filters::NewCanvas(picture, right - left, bottom - top, -left, -top, 0, progress);
 }
 
 void RetouchKontrast(TDibRecord& picture, int32_t k, const filters::FilterContext& context)

@@ -21,8 +21,9 @@ namespace retouch {
 // A new picture of the marked rectangle (clipped to the picture) with the
 // picture's depth and colours: its row r is the picture's row Top + r from
 // column Left on. No image when the rectangle is empty or the picture
-// cannot be made.
-raster::TDibRecord CropPicture(const raster::TDibRecord& picture, const TMarkRect& rect);
+// cannot be made. Progress per row (filters::NewCanvas).
+raster::TDibRecord CropPicture(const raster::TDibRecord& picture, const TMarkRect& rect,
+                               const filters::Progress& progress = {});
 
 // The retouch view's contrast, k 0..200 (100 leaves every colour). Palette
 // pictures have their entries changed as in the image editor (above 100

@@ -15,6 +15,7 @@
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "raster/rasterio.h"
+#include "raster/testhooks.h"
 #include "show/showfile.h"
 #include "show/slide.h"
 #include "tests/testutil.h"
@@ -32,7 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <functional>
 
 using namespace editor;
@@ -366,6 +369,39 @@ TEST(RetouchCommands, MirrorKeepsTheMarkAndAOneRowPictureWorksToo)
         EXPECT_EQ(v, 0);
 }
 
+TEST(RetouchCommands, LongCommandsReportTheirRowsAndKeepTheWindowDrawing)
+{
+    const char* actions[] = {"Randabschneiden1", "Horizontalspiegeln1", "Vertikalspiegeln1", "N90nachlinksrotieren1",
+                             "N90nachrechtsrotieren1"};
+    for (const char* action : actions) {
+        SCOPED_TRACE(action);
+        Page p;
+        p.host.add(coordinateImage(300, 200));
+        p.page.refresh();
+        p.page.view().SetMarkRect({5, 5, 295, 195});
+        p.host.progress.clear();
+        // Something waiting in the event queue runs while the work goes on,
+        // before the new picture takes the old one's place.
+        const uint8_t* old = p.host.picture().Bits;
+        int ranDuringWork = -1;
+        QMetaObject::invokeMethod(
+            &p.page, [&] { ranDuringWork = p.host.picture().Bits == old && !p.host.progress.empty(); },
+            Qt::QueuedConnection);
+        p.trigger(action);
+        EXPECT_EQ(ranDuringWork, 1);
+        EXPECT_NE(p.host.picture().Bits, old);
+        ASSERT_FALSE(p.host.progress.empty());
+        EXPECT_EQ(p.host.progress.back(), 0);
+        std::vector<int> shown;
+        std::copy_if(p.host.progress.begin(), p.host.progress.end(), std::back_inserter(shown),
+                     [](int v) { return v != 0; });
+        ASSERT_GE(shown.size(), 4u);
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+        EXPECT_EQ(shown.back(), 100);
+        EXPECT_EQ(p.page.view().PictureWidth(), DibWidth(p.host.picture()));
+    }
+}
+
 TEST(RetouchCommands, CropWithoutAMarkedAreaAndCommandsWithoutAReviewSlide)
 {
     Page p;
@@ -692,6 +728,25 @@ TEST(RetouchEffects, PalettePicturesAreRaisedAfterTheQuestion)
     ASSERT_EQ(values.size(), indices.size());
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ(values[i], indices[i] ? 0xFFFFFFu : 0u) << i;
+}
+
+TEST(RetouchEffects, OneWorkCopyIsAllTheEffectNeeds)
+{
+    // The padded work copy of a 300 x 200 picture: 304 x 204 pixels.
+    const uint64_t workBytes = uint64_t((304 * 3 + 3) / 4 * 4) * 204;
+    for (const MsgAnswer answer : {MsgAnswer::Yes, MsgAnswer::No}) {
+        Page p;
+        p.host.add(coordinateImage(300, 200));
+        p.page.refresh();
+        platform::MessageBoxScript boxes;
+        boxes.answer(answer);
+        const uint64_t before = raster::livePixelBytes();
+        raster::resetPeakPixelBytesForTest();
+        p.trigger("Effekt2");
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(raster::peakPixelBytesForTest() - before, workBytes) << "the picture and one copy, no more";
+        EXPECT_EQ(raster::livePixelBytes(), before);
+    }
 }
 
 TEST(RetouchEffects, WithoutMemoryThePictureStaysAndTheUserIsTold)

@@ -167,10 +167,16 @@ TEST(Convolve, AgreesWithThePlainPerPixelConvolution)
             if (rng() % 2)
                 randomSelection(rng, size[0], size[1], mask, context.selection);
             const auto expected = referenceFilter(image.get(), kernels[k], context.selection);
+            // The same from a work copy the caller made and keeps.
+            DibGuard second(MakeDIBCopy(image.get()));
+            DibGuard work;
+            ASSERT_TRUE(makePaddedCopy(second.get(), work));
             ASSERT_EQ(DibFilter(image.get(), kernels[k], context), FilterOutcome::Filtered);
             ASSERT_EQ(testutil::rgbPixels(image.get()), expected)
                 << size[0] << "x" << size[1] << ", kernel " << k
                 << (context.selection.HasSelection ? ", with selection" : "");
+            ASSERT_EQ(DibFilter(second.get(), work.get(), kernels[k], context), FilterOutcome::Filtered);
+            ASSERT_EQ(testutil::rgbPixels(second.get()), expected) << "from the caller's work copy, kernel " << k;
         }
     }
 }
@@ -382,3 +388,16 @@ TEST(Convolve, ProgressRunsFromZeroToZero)
     EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int p) { return p >= 0 && p <= 100; }));
 }
 
+TEST(Convolve, ACallersWorkCopyOfAnotherSizeIsRefused)
+{
+    DibGuard image(testutil::patternImage(12, 9, 24, 5));
+    DibGuard other(testutil::patternImage(12, 10, 24, 5));
+    const auto before = testutil::rgbPixels(image.get());
+    DibGuard work;
+    ASSERT_TRUE(makePaddedCopy(other.get(), work));
+    EXPECT_EQ(DibFilter(image.get(), work.get(), findBuiltInFilter("Sharpen1")->record, {}),
+              FilterOutcome::NotFiltered);
+    EXPECT_EQ(DibFilter(image.get(), TDibRecord{}, findBuiltInFilter("Sharpen1")->record, {}),
+              FilterOutcome::NotFiltered);
+    EXPECT_EQ(testutil::rgbPixels(image.get()), before);
+}

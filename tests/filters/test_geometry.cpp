@@ -571,3 +571,70 @@ TEST(GeometryBulge, OnlySelectedPixelsChange)
         }
 }
 
+
+// ---- Progress of the flips, turns and canvases ----
+
+namespace {
+
+// Every byte of the pixel block.
+std::vector<uint8_t> blockBytes(const TDibRecord& dib)
+{
+    return dib.Bits ? std::vector<uint8_t>(dib.Bits, dib.Bits + size_t(dib.BytesPerRow) * size_t(DibHeight(dib)))
+                    : std::vector<uint8_t>{};
+}
+
+} // namespace
+
+TEST(GeometryProgress, ReportedRowsRiseToZeroAndChangeNoByte)
+{
+    using Transform = std::function<TDibRecord(const TDibRecord&, const filters::Progress&)>;
+    struct Case {
+        const char* name;
+        Transform transform;
+        std::function<TDibRecord(const TDibRecord&)> reference;
+    };
+    const Case cases[] = {
+        {"FlipH", filters::FlipHWithProgress, refFlipH},
+        {"FlipV", filters::FlipVWithProgress, refFlipV},
+        {"RotLeft", filters::RotLeftWithProgress, refRotLeft},
+        {"RotRight", filters::RotRightWithProgress, refRotRight},
+        {"Rot180", filters::Rot180WithProgress, refRot180},
+        // A crop: the picture covers the canvas, which is then not filled first.
+        {"NewCanvas crop", [](auto& s, auto& p) { return filters::NewCanvas(s, DibWidth(s) - 3, DibHeight(s), -2, 0, 3, p); },
+         [](auto& s) { return refCanvas(s, DibWidth(s) - 3, DibHeight(s), -2, 0, 3); }},
+        {"NewCanvas larger", [](auto& s, auto& p) { return filters::NewCanvas(s, DibWidth(s) + 9, DibHeight(s) + 5, 4, 2, 1, p); },
+         [](auto& s) { return refCanvas(s, DibWidth(s) + 9, DibHeight(s) + 5, 4, 2, 1); }},
+    };
+    for (const int bc : kDepths) {
+        // 150 x 300 turns in three bands of 64 rows; 9 x 1 is one row high.
+        for (const auto& size : {std::pair{150, 300}, std::pair{37, 23}, std::pair{9, 1}}) {
+            DibGuard source(testutil::patternImage(size.first, size.second, bc, uint32_t(bc * 3 + size.second)));
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.name << ", " << bc << " bits, " << size.first << "x"
+                                                << size.second);
+                std::vector<int> seen;
+                DibGuard reported(c.transform(source.get(), [&seen](int p) { seen.push_back(p); }));
+                DibGuard quiet(c.transform(source.get(), {}));
+                DibGuard reference(c.reference(source.get()));
+                ASSERT_TRUE(reported);
+                EXPECT_TRUE(identical(reported.get(), reference.get()));
+                EXPECT_EQ(blockBytes(reported.get()), blockBytes(quiet.get()));
+                EXPECT_EQ(blockBytes(reported.get()), blockBytes(reference.get()));
+                ASSERT_FALSE(seen.empty());
+                EXPECT_EQ(seen.back(), 0);
+                if (size.second == 1) {
+                    EXPECT_EQ(seen, std::vector<int>{0});
+                    continue;
+                }
+                // Rising to 100, then back to 0.
+                ASSERT_GE(seen.size(), 2u);
+                EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end() - 1));
+                EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end() - 1), seen.end() - 1) << "a value twice";
+                EXPECT_EQ(seen[seen.size() - 2], 100);
+                if (size.second == 300) {
+                    EXPECT_GE(seen.size(), 4u); // the turns: three bands of 64 rows
+                }
+            }
+        }
+    }
+}
