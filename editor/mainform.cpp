@@ -542,6 +542,9 @@ void TMainForm::VideoExportClick()
         visible += m_show.slide(i)->PictureVisible == 1 ? 1 : 0;
     if (visible == 0)
         return;
+    // A size the format cannot take is refused before a name is asked.
+    if (!m_videoPage->SizeAccepted())
+        return;
     platform::FileDialogOptions options;
     options.filter = m_videoPage->SaveFilter();
     options.defaultExt = m_videoPage->DefaultExt();

@@ -4,10 +4,13 @@
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/settings.h"
+#include "show/showform.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -47,6 +50,12 @@ const SizePreset kPresets[] = {
     {u"4K 3840 \u00d7 2160", 3840, 2160},
 };
 const int kRates[] = {24, 25, 30, 50, 60};
+
+// The AVI's sides, in pixels.
+constexpr int kAviMinSide = 60;
+constexpr int kAviMaxSide = 1024;
+
+const QString kSection = QStringLiteral("VideoExport");
 
 // While an export runs: the editor takes no input but the "Abbrechen"
 // button; Escape stops the export as that button does, and the windows
@@ -88,10 +97,45 @@ private:
     std::function<void()> m_onEscape;
 };
 
+// While a real-time export plays in the show window: notes whether the
+// user ended it early (Escape, or the window's exit button) rather than the
+// show reaching its end.
+class EndWatcher : public QObject {
+public:
+    EndWatcher(QWidget* window, bool& ended) : m_window(window), m_ended(ended)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EndWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!m_window || !widget || (widget != m_window && !m_window->isAncestorOf(widget)))
+            return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            m_ended = true;
+        if (event->type() == QEvent::MouseButtonRelease && widget->objectName() == QLatin1String("ExitBtn"))
+            m_ended = true;
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    bool& m_ended;
+};
+
 QString minutes(qint64 ms)
 {
     const qint64 seconds = (ms + 999) / 1000;
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
+}
+
+// The result of an export that ran to the end.
+QString finished(int64_t frames, const QString& path)
+{
+    return QStringLiteral("Fertig: %1 Bilder, Datei %2").arg(frames).arg(QFileInfo(path).fileName());
 }
 
 } // namespace
@@ -101,7 +145,8 @@ VideoExportPage::VideoExportPage(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("VideoExportPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(MakeBanner(QStringLiteral("Video-Export - Die SlideShow als AVI-Video speichern"), this));
+    Banner = MakeBanner(QString(), this);
+    layout->addWidget(Banner);
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -122,8 +167,13 @@ VideoExportPage::VideoExportPage(QWidget* parent) : QWidget(parent)
     grid->addWidget(new QLabel(QStringLiteral("Bilder pro Sekunde (MP4):"), this), row, 0);
     grid->addWidget(Mp4FpsBox, row++, 1);
 
-    breited = spin("breited", 60, 1024, 20, 320, this);
-    hoched = spin("hoched", 60, 1024, 20, 240, this);
+    // The fields take any side of either format, so that nothing typed is
+    // cut silently; the export refuses a size beyond the chosen format's
+    // limits, which are shown beside the fields.
+    breited = spin("breited", exports::kMp4MinSide, exports::kMp4MaxSide, 20, 320, this);
+    hoched = spin("hoched", exports::kMp4MinSide, exports::kMp4MaxSide, 20, 240, this);
+    SizeLimits = new QLabel(this);
+    SizeLimits->setObjectName(QStringLiteral("SizeLimits"));
     SizeBox = new QComboBox(this);
     SizeBox->setObjectName(QStringLiteral("SizeBox"));
     SizeBox->addItem(QStringLiteral("Eigene Gr\u00f6\u00dfe"));
@@ -133,7 +183,8 @@ VideoExportPage::VideoExportPage(QWidget* parent) : QWidget(parent)
     grid->addWidget(breited, row, 1);
     grid->addWidget(SizeBox, row++, 2);
     grid->addWidget(new QLabel(QStringLiteral("Video-H\u00f6he:"), this), row, 0);
-    grid->addWidget(hoched, row++, 1);
+    grid->addWidget(hoched, row, 1);
+    grid->addWidget(SizeLimits, row++, 2);
 
     Mp4CrfEd = spin("Mp4CrfEd", 0, 51, 1, exports::kMp4DefaultCrf, this);
     grid->addWidget(new QLabel(QStringLiteral("Qualit\u00e4t (CRF, kleiner ist besser):"), this), row, 0);
@@ -209,7 +260,70 @@ VideoExportPage::VideoExportPage(QWidget* parent) : QWidget(parent)
     };
     connect(breited, &QSpinBox::valueChanged, this, sizeEdited);
     connect(hoched, &QSpinBox::valueChanged, this, sizeEdited);
+    loadSettings();
+    const auto save = [this] { saveSettings(); };
+    connect(FormatBox, &QComboBox::currentIndexChanged, this, save);
+    connect(breited, &QSpinBox::valueChanged, this, save);
+    connect(hoched, &QSpinBox::valueChanged, this, save);
+    connect(PPSEd, &QSpinBox::valueChanged, this, save);
+    connect(Mp4FpsBox, &QComboBox::currentIndexChanged, this, save);
+    connect(Mp4CrfEd, &QSpinBox::valueChanged, this, save);
+    connect(AVIWAVFilenameEd, &QLineEdit::textChanged, this, save);
+    connect(Mp4AudioEd, &QLineEdit::textChanged, this, save);
+    connect(DrivenCheck, &QCheckBox::toggled, this, save);
+}
+
+void VideoExportPage::loadSettings()
+{
+    using platform::Settings;
+    m_loading = true;
+    const auto stored = [](const QString& prefix, QSize fallback) {
+        return QSize(Settings::readInteger(kSection, prefix + QStringLiteral("Width"), fallback.width()),
+                     Settings::readInteger(kSection, prefix + QStringLiteral("Height"), fallback.height()));
+    };
+    m_aviSize = stored(QStringLiteral("Avi"), m_aviSize);
+    m_mp4Size = stored(QStringLiteral("Mp4"), m_mp4Size);
+    PPSEd->setValue(Settings::readInteger(kSection, QStringLiteral("AviRate"), PPSEd->value()));
+    const int rate = Mp4FpsBox->findData(Settings::readInteger(kSection, QStringLiteral("Mp4Rate"), 30));
+    if (rate >= 0)
+        Mp4FpsBox->setCurrentIndex(rate);
+    Mp4CrfEd->setValue(Settings::readInteger(kSection, QStringLiteral("Mp4Quality"), Mp4CrfEd->value()));
+    AVIWAVFilenameEd->setText(Settings::readString(kSection, QStringLiteral("WavFile"), QString()));
+    Mp4AudioEd->setText(Settings::readString(kSection, QStringLiteral("Mp4AudioFile"), QString()));
+    DrivenCheck->setChecked(Settings::readBool(kSection, QStringLiteral("Driven"), false));
+    const int format = Settings::readInteger(kSection, QStringLiteral("Format"), 0);
+    m_shownFormat = format == 1 ? 1 : 0;
+    const QSize size = m_shownFormat == 1 ? m_mp4Size : m_aviSize;
+    breited->setValue(size.width());
+    hoched->setValue(size.height());
+    {
+        const QSignalBlocker quiet(FormatBox);
+        FormatBox->setCurrentIndex(m_shownFormat);
+    }
     FormatBoxChange();
+    m_loading = false;
+}
+
+void VideoExportPage::saveSettings() const
+{
+    using platform::Settings;
+    if (m_loading)
+        return;
+    // The size in the fields is the chosen format's; the other's is kept.
+    const QSize shown(breited->value(), hoched->value());
+    const QSize avi = Mp4Chosen() ? m_aviSize : shown;
+    const QSize mp4 = Mp4Chosen() ? shown : m_mp4Size;
+    Settings::writeInteger(kSection, QStringLiteral("Format"), FormatBox->currentIndex());
+    Settings::writeInteger(kSection, QStringLiteral("AviWidth"), avi.width());
+    Settings::writeInteger(kSection, QStringLiteral("AviHeight"), avi.height());
+    Settings::writeInteger(kSection, QStringLiteral("Mp4Width"), mp4.width());
+    Settings::writeInteger(kSection, QStringLiteral("Mp4Height"), mp4.height());
+    Settings::writeInteger(kSection, QStringLiteral("AviRate"), PPSEd->value());
+    Settings::writeInteger(kSection, QStringLiteral("Mp4Rate"), Mp4FpsBox->currentData().toInt());
+    Settings::writeInteger(kSection, QStringLiteral("Mp4Quality"), Mp4CrfEd->value());
+    Settings::writeString(kSection, QStringLiteral("WavFile"), AVIWAVFilenameEd->text());
+    Settings::writeString(kSection, QStringLiteral("Mp4AudioFile"), Mp4AudioEd->text());
+    Settings::writeBool(kSection, QStringLiteral("Driven"), DrivenCheck->isChecked());
 }
 
 bool VideoExportPage::Mp4Chosen() const
@@ -220,9 +334,7 @@ bool VideoExportPage::Mp4Chosen() const
 void VideoExportPage::FormatBoxChange()
 {
     const bool mp4 = Mp4Chosen();
-    // The AVI keeps its own sizes; the MP4 goes up to 4K either way round.
-    breited->setRange(mp4 ? exports::kMp4MinSide : 60, mp4 ? exports::kMp4MaxSide : 1024);
-    hoched->setRange(mp4 ? exports::kMp4MinSide : 60, mp4 ? exports::kMp4MaxSide : 1024);
+    showFormat();
     PPSEd->setEnabled(!mp4);
     AVIWAVFilenameEd->setEnabled(!mp4);
     AVIWAVFilenameBtn->setEnabled(!mp4);
@@ -232,6 +344,42 @@ void VideoExportPage::FormatBoxChange()
     Mp4CrfEd->setEnabled(mp4);
     Mp4AudioEd->setEnabled(mp4);
     Mp4AudioBtn->setEnabled(mp4);
+}
+
+void VideoExportPage::showFormat()
+{
+    const bool mp4 = Mp4Chosen();
+    // The size the fields showed stays with the format it was made for.
+    const QSize shown(breited->value(), hoched->value());
+    if (m_shownFormat == 1)
+        m_mp4Size = shown;
+    else
+        m_aviSize = shown;
+    m_shownFormat = mp4 ? 1 : 0;
+    const QSize size = mp4 ? m_mp4Size : m_aviSize;
+    breited->setValue(size.width());
+    hoched->setValue(size.height());
+    SizeLimits->setText(mp4 ? QStringLiteral("MP4: 16 \u00d7 16 bis 3840 \u00d7 2160 Pixel")
+                            : QStringLiteral("AVI: 60 \u00d7 60 bis 1024 \u00d7 1024 Pixel"));
+    Banner->setText(mp4 ? QStringLiteral("Video-Export - Die SlideShow als MP4-Video speichern")
+                        : QStringLiteral("Video-Export - Die SlideShow als AVI-Video speichern"));
+}
+
+bool VideoExportPage::SizeAccepted()
+{
+    QString why;
+    if (Mp4Chosen()) {
+        exports::CheckMp4Settings(Mp4Settings(), &why);
+    } else {
+        const auto fits = [](int side) { return side >= kAviMinSide && side <= kAviMaxSide; };
+        if (!fits(breited->value()) || !fits(hoched->value()))
+            why = QStringLiteral("Fehler: Die Videogr\u00f6\u00dfe muss beim AVI-Video zwischen 60 \u00d7 60 und "
+                                 "1024 \u00d7 1024 Pixeln liegen!");
+    }
+    if (why.isEmpty())
+        return true;
+    platform::MessageBox(why, QStringLiteral("Fehler"), platform::MsgIcon::Error);
+    return false;
 }
 
 void VideoExportPage::SizeBoxChange()
@@ -272,7 +420,7 @@ QString VideoExportPage::SaveFilter() const
 
 QString VideoExportPage::DefaultExt() const
 {
-    return Mp4Chosen() ? QStringLiteral("mp4") : QStringLiteral("AVI");
+    return Mp4Chosen() ? QStringLiteral("mp4") : QStringLiteral("avi");
 }
 
 void VideoExportPage::AVIWAVFilenameBtnClick()
@@ -297,6 +445,21 @@ void VideoExportPage::Mp4AudioBtnClick()
     const QString file = platform::GetOpenFileName(this, options);
     if (!file.isEmpty())
         Mp4AudioEd->setText(file);
+}
+
+void VideoExportPage::startRun()
+{
+    m_cancel = false;
+    m_lastShown = -1;
+    m_clock.start();
+    showResult(QStringLiteral("Restzeit: wird berechnet..."), 0);
+    setExporting(true);
+}
+
+void VideoExportPage::showResult(const QString& text, int percent)
+{
+    Mp4Progress->setValue(percent);
+    Mp4Remaining->setText(text);
 }
 
 void VideoExportPage::Mp4CancelBtnClick()
@@ -340,12 +503,7 @@ bool VideoExportPage::progressShown(int64_t done, int64_t total)
 exports::Mp4Result VideoExportPage::ExportMp4(show::TDynaArray& slides, const show::TShowSettings& settings,
                                               const QString& path)
 {
-    m_cancel = false;
-    m_lastShown = -1;
-    m_clock.start();
-    Mp4Progress->setValue(0);
-    Mp4Remaining->setText(QStringLiteral("Restzeit: wird berechnet..."));
-    setExporting(true);
+    startRun();
     exports::Mp4Result result;
     {
         InputBlocker blocker(Mp4CancelBtn, [this] { Mp4CancelBtnClick(); });
@@ -354,19 +512,18 @@ exports::Mp4Result VideoExportPage::ExportMp4(show::TDynaArray& slides, const sh
                                     [this](int64_t done, int64_t total) { return progressShown(done, total); });
     }
     setExporting(false);
-    Mp4Progress->setValue(0);
     switch (result.Status) {
     case exports::Mp4Status::Written:
-        Mp4Remaining->setText(QStringLiteral("Fertig: %1 Bilder").arg(result.Frames));
+        showResult(finished(result.Frames, path), 100);
         break;
     case exports::Mp4Status::Cancelled:
-        Mp4Remaining->setText(QStringLiteral("Abgebrochen: %1 Bilder").arg(result.Frames));
+        showResult(QStringLiteral("Abgebrochen: %1 Bilder").arg(result.Frames), Mp4Progress->value());
         break;
     case exports::Mp4Status::NothingToShow:
-        Mp4Remaining->clear();
+        showResult(QString(), 0);
         break;
     case exports::Mp4Status::Failed:
-        Mp4Remaining->clear();
+        showResult(result.Error, 0);
         platform::MessageBox(result.Error, QStringLiteral("Fehler"), platform::MsgIcon::Error);
         break;
     }
@@ -377,47 +534,39 @@ int32_t VideoExportPage::ExportAvi(show::TDynaArray& slides, const show::TShowSe
                                    show::TShowForm* window, const std::function<void(int)>& percent)
 {
     const exports::VideoSettings video = Settings();
-    if (!video.Driven) {
-        Mp4Remaining->clear();
-        return exports::ExportVideo(slides, settings, video, path, window);
-    }
-    m_cancel = false;
-    m_lastShown = -1;
-    m_clock.start();
-    Mp4Progress->setValue(0);
-    Mp4Remaining->setText(QStringLiteral("Restzeit: wird berechnet..."));
-    setExporting(true);
     int32_t frames = -1;
     bool stopped = false;
-    {
-        InputBlocker blocker(Mp4CancelBtn, [this] { Mp4CancelBtnClick(); });
-        QCoreApplication::processEvents();
-        int told = -1;
-        frames = exports::ExportVideo(slides, settings, video, path, window, [&](int done) {
-            if (percent && done != told) {
-                told = done;
-                percent(done);
-            }
-            stopped = !progressShown(done, 100);
-            return !stopped;
-        });
+    if (!video.Driven) {
+        // The show plays in its window; what is left of the last export's
+        // result goes meanwhile.
+        showResult(QString(), 0);
+        EndWatcher watcher(window, stopped);
+        frames = exports::ExportVideo(slides, settings, video, path, window);
+    } else {
+        startRun();
+        {
+            InputBlocker blocker(Mp4CancelBtn, [this] { Mp4CancelBtnClick(); });
+            QCoreApplication::processEvents();
+            int told = -1;
+            frames = exports::ExportVideo(slides, settings, video, path, window, [&](int done) {
+                if (percent && done != told) {
+                    told = done;
+                    percent(done);
+                }
+                stopped = !progressShown(done, 100);
+                return !stopped;
+            });
+        }
+        setExporting(false);
     }
-    setExporting(false);
-    Mp4Progress->setValue(0);
+    // The export has told what went wrong; the page keeps it in short.
     if (frames < 0)
-        Mp4Remaining->clear();
+        showResult(QStringLiteral("Fehler: Das Video wurde nicht geschrieben."), 0);
     else if (stopped)
-        Mp4Remaining->setText(QStringLiteral("Abgebrochen: %1 Bilder").arg(frames));
+        showResult(QStringLiteral("Abgebrochen: %1 Bilder").arg(frames), Mp4Progress->value());
     else
-        Mp4Remaining->setText(QStringLiteral("Fertig: %1 Bilder").arg(frames));
+        showResult(finished(frames, path), 100);
     return frames;
-}
-
-bool SaveVideoExportPageShot(const QString& path)
-{
-    VideoExportPage page(nullptr);
-    page.resize(page.sizeHint().expandedTo(QSize(760, 480)));
-    return page.grab().save(path, "PNG");
 }
 
 } // namespace editor

@@ -3,7 +3,9 @@
 // uncompressed AVI or an MP4 with H.264 and AAC), its frame rate and size,
 // the sound track and the button that exports; for the MP4 and for an AVI
 // made without time pressure, a progress bar with the time still to go and
-// "Abbrechen", which keeps the video so far.
+// "Abbrechen", which keeps the video so far. Every export ends with its
+// result on the page. Each format keeps its own size; the page's settings
+// are remembered between runs.
 
 #include "export/mp4export.h"
 #include "export/videoexport.h"
@@ -38,6 +40,9 @@ public:
     // The save dialog's filter and default extension for the chosen format.
     QString SaveFilter() const;
     QString DefaultExt() const;
+    // Whether the size in the fields fits the chosen format; when not, the
+    // user is told why and nothing is changed.
+    bool SizeAccepted();
 
     // Exports the show as an MP4 into path with the page's settings,
     // showing the progress here; "Abbrechen" ends it with the video so far.
@@ -66,6 +71,14 @@ signals:
 private:
     bool progressShown(int64_t done, int64_t total);
     void setExporting(bool running);
+    // A new run: the last result goes, the bar starts at 0.
+    void startRun();
+    // The size fields, the limits beside them and the heading for the
+    // chosen format.
+    void showFormat();
+    void loadSettings();
+    void saveSettings() const;
+    void showResult(const QString& text, int percent);
 
     QComboBox* FormatBox = nullptr;
     QComboBox* SizeBox = nullptr;
@@ -80,17 +93,21 @@ private:
     QToolButton* Mp4AudioBtn = nullptr;
     QCheckBox* DrivenCheck = nullptr;
     QToolButton* VideoExport = nullptr;
+    QLabel* Banner = nullptr;
+    QLabel* SizeLimits = nullptr;
     QProgressBar* Mp4Progress = nullptr;
     QLabel* Mp4Remaining = nullptr;
     QPushButton* Mp4CancelBtn = nullptr;
+
+    // Each format's own size; the fields show the chosen one's.
+    QSize m_aviSize{320, 240};
+    QSize m_mp4Size{1920, 1080};
+    int m_shownFormat = 0;
+    bool m_loading = false;
 
     bool m_cancel = false;
     QElapsedTimer m_clock;
     qint64 m_lastShown = -1;
 };
-
-// The page with its defaults, saved as a PNG picture; false when it could
-// not be written.
-bool SaveVideoExportPageShot(const QString& path);
 
 } // namespace editor

@@ -321,8 +321,9 @@ TEST(VideoExport, TheEditorPageAndTheToolExport)
         EXPECT_EQ(form.ProStatus(), 0);
         show::ClearSlides(form.document().Slides);
     }
-    // Two groups of 2000 ms at 10 frames per second.
-    EXPECT_EQ(probeVideo(dir.filePath(QStringLiteral("film.AVI"))), "120,80,bgr24,1/10,39");
+    // Two groups of 2000 ms at 10 frames per second; the name gets the
+    // format's extension.
+    EXPECT_EQ(probeVideo(dir.filePath(QStringLiteral("film.avi"))), "120,80,bgr24,1/10,39");
 
     const testutil::ToolRun run = testutil::runTool({"export-avi", dir.filePath(QStringLiteral("show.sli")),
                                                      dir.filePath(QStringLiteral("tool.avi")), "--size", "64x48",
