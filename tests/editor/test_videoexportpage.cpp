@@ -286,10 +286,12 @@ TEST(VideoExportPage, EachExportEndsWithItsOwnResult)
         ASSERT_TRUE(QFile::exists(file));
         const int frames = int(mp4probe::probeNumber(file, "v:0", "nb_frames"));
         EXPECT_EQ(label->text(), QString::fromLatin1(run.result).arg(frames));
-        if (!run.escape)
+        if (!run.escape) {
             EXPECT_EQ(bar->value(), 100);
-        if (run.driven)
+        }
+        if (run.driven) {
             EXPECT_EQ(frames, 24) << "two slides of 500 ms at 25 frames per second";
+        }
     }
 }
 
