@@ -179,8 +179,22 @@ TEST(BigPictures, AHundredMegapixelPhotoIsAddedPlayedExportedAndPrinted)
     // Opened again: one decoded copy per picture at a time, never two.
     const ToolPeak info = runMeasured({"info", showFile}, dir.filePath(QStringLiteral("info.err")));
     ASSERT_EQ(info.status, 0) << info.err.toStdString();
-    EXPECT_LT(info.peakKb, 2 * copyKb + fileKb) << "peak " << info.peakKb << " KB for a copy of " << copyKb << " KB";
-    EXPECT_LT(add.peakKb, 2 * copyKb + 2 * fileKb) << "peak " << add.peakKb << " KB for a copy of " << copyKb << " KB";
+    // What the tool takes for a show of one tiny picture (its libraries,
+    // and the sanitizers' shadow memory in such a build) is not the photo's.
+    const QString tinyPhoto = dir.filePath(QStringLiteral("klein.jpg"));
+    const QString tinyShow = dir.filePath(QStringLiteral("klein.sli"));
+    {
+        raster::DibGuard tiny(quarteredPicture(8, 8));
+        ASSERT_EQ(raster::SaveDib(tiny.get(), tinyPhoto, raster::FormatJPG, nullptr), 1);
+    }
+    const ToolPeak tinyAdd = runMeasured({"add", tinyShow, tinyPhoto}, dir.filePath(QStringLiteral("kleinadd.err")));
+    ASSERT_EQ(tinyAdd.status, 0) << tinyAdd.err.toStdString();
+    const ToolPeak tinyInfo = runMeasured({"info", tinyShow}, dir.filePath(QStringLiteral("kleininfo.err")));
+    ASSERT_EQ(tinyInfo.status, 0) << tinyInfo.err.toStdString();
+    const long infoKb = info.peakKb - tinyInfo.peakKb;
+    const long addKb = add.peakKb - tinyAdd.peakKb;
+    EXPECT_LT(infoKb, 2 * copyKb + fileKb) << "peak " << infoKb << " KB for a copy of " << copyKb << " KB";
+    EXPECT_LT(addKb, 2 * copyKb + 2 * fileKb) << "peak " << addKb << " KB for a copy of " << copyKb << " KB";
 
     // Played: the slide as the show shows it on a 1024 x 768 screen.
     const QString frame = dir.filePath(QStringLiteral("frame.bmp"));
