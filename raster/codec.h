@@ -39,6 +39,8 @@ struct EncodeOptions {
     int jpegQuality = 75; // 1..99
 };
 
+struct ImageHeader; // raster/imageheader.h
+
 struct Codec {
     const char* name;
     // Whether the bytes look like this codec's files.
@@ -48,6 +50,9 @@ struct Codec {
     // Appends the encoded file to out; null for read-only formats.
     ImageError (*encode)(const TDibRecord& dib, std::vector<uint8_t>& out,
                          const EncodeOptions& options, const Progress& progress);
+    // The size and depth decode would give, from the headers alone; null
+    // for formats whose headers are not read on their own.
+    ImageError (*readHeader)(Bytes data, ImageHeader& out);
 };
 
 // The codec of a format number, or null.

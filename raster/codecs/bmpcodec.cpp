@@ -4,6 +4,7 @@
 // writes 1, 4, 8 and 24 bits, run-length coded for the RLE format.
 
 #include "raster/codecs/codecs.h"
+#include "raster/imageheader.h"
 
 #include "raster/rasterio.h"
 
@@ -70,6 +71,12 @@ struct BmpHeader {
     uint32_t tableEntries = 0;       // entries the picture's depth calls for
     size_t pixelStart = 0;           // first byte of the pixel data
 };
+
+// The depth of the picture the decoder makes.
+int32_t pictureBits(const BmpHeader& h)
+{
+    return h.bitCount <= 8 ? int32_t(h.bitCount) : 24;
+}
 
 // Reads and checks the headers. Sizes are checked against the limits here,
 // before anything is allocated; the pixel data is checked by the caller.
@@ -147,8 +154,7 @@ ImageError readHeader(Bytes data, BmpHeader& h)
         return ImageError::Damaged;
     }
 
-    const int32_t outBits = h.bitCount <= 8 ? int32_t(h.bitCount) : 24;
-    if (const ImageError e = checkImageSize(h.width, h.height, outBits); e != ImageError::None)
+    if (const ImageError e = checkImageSize(h.width, h.height, pictureBits(h)); e != ImageError::None)
         return e;
 
     // Masks of a Windows 3 header follow it; later headers hold them.
@@ -330,27 +336,46 @@ ImageError decodeRle(Bytes data, const BmpHeader& h, const TDibRecord& dib, Prog
     return ImageError::None;
 }
 
+bool isRle(const BmpHeader& h)
+{
+    return h.compression == BI_RLE8 || h.compression == BI_RLE4;
+}
+
+// Everything the decoder checks before it makes the picture: the headers,
+// and that uncompressed pixel data is all there.
+ImageError readAndCheck(Bytes data, BmpHeader& h)
+{
+    if (const ImageError e = readHeader(data, h); e != ImageError::None)
+        return e;
+    if (!isRle(h))
+        return checkPixelData(data, h);
+    return h.pixelStart >= data.size() ? ImageError::Damaged : ImageError::None;
+}
+
+ImageError readBmpHeader(Bytes data, ImageHeader& out)
+{
+    BmpHeader h;
+    if (const ImageError e = readAndCheck(data, h); e != ImageError::None)
+        return e;
+    out = ImageHeader{int32_t(h.width), int32_t(h.height), pictureBits(h)};
+    return ImageError::None;
+}
+
 ImageError decodeBmp(Bytes data, DibGuard& out, const Progress& progressCallback)
 {
     BmpHeader h;
-    if (const ImageError e = readHeader(data, h); e != ImageError::None)
+    if (const ImageError e = readAndCheck(data, h); e != ImageError::None)
         return e;
-    const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
+    const bool rle = isRle(h);
     ProgressReporter progress(progressCallback);
     progress.report(0);
-    if (!rle) {
-        if (const ImageError e = checkPixelData(data, h); e != ImageError::None)
-            return e;
-    } else if (h.pixelStart >= data.size()) {
-        return ImageError::Damaged;
-    }
 
     std::array<RGBQUAD, 256> colours{};
     for (uint32_t i = 0; i < h.tableEntries && h.bitCount <= 8; ++i) {
         const uint8_t* q = data.data() + h.tableStart + size_t(i) * h.tableEntrySize;
         colours[i] = RGBQUAD{q[0], q[1], q[2], 0};
     }
-    const int32_t outBits = h.bitCount <= 8 ? int32_t(h.bitCount) : 24;
+    const int32_t outBits = pictureBits(h);
     const int32_t entries = h.bitCount <= 8 ? int32_t(1u << h.bitCount) : 0;
     // Entries beyond the file's table are black, so every index has a colour.
     if (const ImageError e = makeImage(out, int32_t(h.width), int32_t(h.height), outBits, colours.data(), entries);
@@ -544,6 +569,6 @@ ImageError encodeBmp(const TDibRecord& dib, std::vector<uint8_t>& out, const Enc
 
 } // namespace
 
-const Codec kBmpCodec = {"Bmp", sniffBmp, decodeBmp, encodeBmp};
+const Codec kBmpCodec = {"Bmp", sniffBmp, decodeBmp, encodeBmp, readBmpHeader};
 
 } // namespace raster

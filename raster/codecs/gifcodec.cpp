@@ -20,6 +20,7 @@
 
 #include "raster/codecs/codecs.h"
 #include "raster/codecs/quantize.h"
+#include "raster/imageheader.h"
 #include "raster/rasterio.h"
 
 #include <algorithm>
@@ -83,6 +84,7 @@ struct FirstImage {
     bool backgroundShows = false; // the frame leaves part of the picture uncovered
     std::array<RGBQUAD, 256> colours{};
     int colourCount = 0; // entries the file gives
+    int codeSize = 0;    // LZW minimum code size: every index is below 1 << codeSize
 };
 
 // Opens the file and reads up to the first image's pixel data.
@@ -113,6 +115,7 @@ ImageError openFirstImage(Reader& reader, Decoder& gif, FirstImage& image)
         return errorFor(gif->Error);
     // giflib's last read was the LZW minimum code size.
     const int codeSize = reader.data[reader.pos - 1];
+    image.codeSize = codeSize;
 
     const GifImageDesc& desc = gif->Image;
     image.left = desc.Left;
@@ -165,9 +168,39 @@ void storeIndices(uint8_t* row, int depth, int64_t x, const GifPixelType* indice
     }
 }
 
-// Decodes the first image at the given depth (0: the depth its colour
-// table and a visible background ask for). When an index does not fit that
-// depth, stops with no picture and sets depth to one that holds it.
+// The depth the colour table and a visible background ask for; indices
+// beyond the table may ask for more.
+int firstDepth(const FirstImage& image)
+{
+    return depthFor(image.backgroundShows ? std::max(image.colourCount, image.background + 1) : image.colourCount);
+}
+
+// Reads the first image's rows in the order the file stores them, handing
+// each row's indices and its row number within the frame to row, which
+// returns false to stop.
+template <typename Row>
+ImageError readRows(GifFileType* gif, const FirstImage& image, Row&& row)
+{
+    std::vector<GifPixelType> indices(static_cast<size_t>(image.width));
+    // Interlaced frames come in four passes: every 8th row from 0, every
+    // 8th from 4, every 4th from 2, every 2nd from 1.
+    static constexpr int kPasses[4][2] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+    const int passes = image.interlaced ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int first = image.interlaced ? kPasses[pass][0] : 0, step = image.interlaced ? kPasses[pass][1] : 1;
+        for (int y = first; y < image.height; y += step) {
+            if (DGifGetLine(gif, indices.data(), image.width) == GIF_ERROR)
+                return errorFor(gif->Error);
+            if (!row(y, indices))
+                return ImageError::None;
+        }
+    }
+    return ImageError::None;
+}
+
+// Decodes the first image at the given depth (0: firstDepth). When an
+// index does not fit that depth, stops with no picture and sets depth to
+// one that holds it.
 ImageError decodeAtDepth(Bytes data, int& depth, DibGuard& out, ProgressReporter& reporter)
 {
     Reader reader{data};
@@ -176,7 +209,7 @@ ImageError decodeAtDepth(Bytes data, int& depth, DibGuard& out, ProgressReporter
     if (const ImageError e = openFirstImage(reader, gif, image); e != ImageError::None)
         return e;
     if (depth == 0)
-        depth = depthFor(image.backgroundShows ? std::max(image.colourCount, image.background + 1) : image.colourCount);
+        depth = firstDepth(image);
     if (const ImageError e = checkImageSize(image.pictureWidth, image.pictureHeight, depth); e != ImageError::None)
         return e;
     if (const ImageError e = makeImage(out, int32_t(image.pictureWidth), int32_t(image.pictureHeight), depth,
@@ -191,30 +224,23 @@ ImageError decodeAtDepth(Bytes data, int& depth, DibGuard& out, ProgressReporter
 
     const int limit = 1 << depth;
     const int64_t visible = std::min<int64_t>(image.width, image.pictureWidth - image.left);
-    std::vector<GifPixelType> indices(static_cast<size_t>(image.width));
-    // Interlaced frames come in four passes: every 8th row from 0, every
-    // 8th from 4, every 4th from 2, every 2nd from 1.
-    static constexpr int kPasses[4][2] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
-    const int passes = image.interlaced ? 4 : 1;
     int64_t done = 0;
-    for (int pass = 0; pass < passes; ++pass) {
-        const int first = image.interlaced ? kPasses[pass][0] : 0, step = image.interlaced ? kPasses[pass][1] : 1;
-        for (int y = first; y < image.height; y += step) {
-            if (DGifGetLine(gif.get(), indices.data(), image.width) == GIF_ERROR)
-                return errorFor(gif->Error);
-            const int largest = *std::max_element(indices.begin(), indices.end());
-            if (largest >= limit) {
-                depth = depthFor(largest + 1);
-                out.reset();
-                return ImageError::None;
-            }
-            const int64_t py = int64_t(image.top) + y;
-            if (py < image.pictureHeight && visible > 0)
-                storeIndices(DibRow(out.get(), int32_t(py)), depth, image.left, indices.data(), visible);
-            reporter.rows(++done, image.height);
+    const ImageError error = readRows(gif.get(), image, [&](int y, const std::vector<GifPixelType>& indices) {
+        const int largest = *std::max_element(indices.begin(), indices.end());
+        if (largest >= limit) {
+            depth = depthFor(largest + 1);
+            out.reset();
+            return false;
         }
-    }
-    return ImageError::None;
+        const int64_t py = int64_t(image.top) + y;
+        if (py < image.pictureHeight && visible > 0)
+            storeIndices(DibRow(out.get(), int32_t(py)), depth, image.left, indices.data(), visible);
+        reporter.rows(++done, image.height);
+        return true;
+    });
+    if (error != ImageError::None)
+        out.reset();
+    return error;
 }
 
 bool sniffGif(Bytes data)
@@ -246,6 +272,43 @@ ImageError decodeGif(Bytes data, DibGuard& out, const Progress& progress)
     }
     reporter.report(100);
     return ImageError::None;
+}
+
+// The size and depth decodeGif gives. The decoder deepens the picture for
+// indices beyond what the colour table asks for; indices stay below
+// 1 << codeSize, so only when that exceeds the depth are the rows read (to
+// find the largest index, without making a picture).
+ImageError readGifHeader(Bytes data, ImageHeader& out)
+{
+    if (!sniffGif(data))
+        return ImageError::Damaged;
+    try {
+        Reader reader{data};
+        Decoder gif;
+        FirstImage image;
+        if (const ImageError e = openFirstImage(reader, gif, image); e != ImageError::None)
+            return e;
+        int depth = firstDepth(image);
+        if (const ImageError e = checkImageSize(image.pictureWidth, image.pictureHeight, depth); e != ImageError::None)
+            return e;
+        if (depth < 8 && image.codeSize > depth) {
+            int largest = 0;
+            const ImageError e = readRows(gif.get(), image, [&](int, const std::vector<GifPixelType>& indices) {
+                largest = std::max<int>(largest, *std::max_element(indices.begin(), indices.end()));
+                return true;
+            });
+            if (e != ImageError::None)
+                return e;
+            depth = std::max(depth, depthFor(largest + 1));
+        }
+        // The decoder checks the size again at every depth it tries.
+        if (const ImageError e = checkImageSize(image.pictureWidth, image.pictureHeight, depth); e != ImageError::None)
+            return e;
+        out = ImageHeader{int32_t(image.pictureWidth), int32_t(image.pictureHeight), depth};
+        return ImageError::None;
+    } catch (const std::bad_alloc&) {
+        return ImageError::OutOfMemory;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -344,6 +407,6 @@ ImageError encodeGif(const TDibRecord& dib, std::vector<uint8_t>& out, const Enc
 
 } // namespace
 
-const Codec kGifCodec = {"Gif", sniffGif, decodeGif, encodeGif};
+const Codec kGifCodec = {"Gif", sniffGif, decodeGif, encodeGif, readGifHeader};
 
 } // namespace raster

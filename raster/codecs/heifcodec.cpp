@@ -444,6 +444,6 @@ ImageError decodeHeif(Bytes data, DibGuard& out, const Progress& progress)
 
 } // namespace
 
-const Codec kHeifCodec = {"Heif", sniffHeif, decodeHeif, nullptr};
+const Codec kHeifCodec = {"Heif", sniffHeif, decodeHeif, nullptr, nullptr};
 
 } // namespace raster

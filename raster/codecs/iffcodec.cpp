@@ -403,6 +403,6 @@ ImageError encodeIff(const TDibRecord& dib, std::vector<uint8_t>& out, const Enc
 
 } // namespace
 
-const Codec kIffCodec = {"Iff", sniffIff, decodeIff, encodeIff};
+const Codec kIffCodec = {"Iff", sniffIff, decodeIff, encodeIff, nullptr};
 
 } // namespace raster

@@ -22,6 +22,7 @@
 #include "raster/codecs/codecs.h"
 #include "raster/codecs/jpegupright.h"
 #include "raster/colourprofile.h"
+#include "raster/imageheader.h"
 #include "raster/rasterio.h"
 
 #include <algorithm>
@@ -235,17 +236,21 @@ bool readIccProfile(j_decompress_ptr cinfo, std::vector<uint8_t>& icc)
     return ok;
 }
 
-// The whole decode after the handle is made; the only place that catches
-// libjpeg's jumps while reading.
-ImageError runDecode(Decompressor& d, Bytes data, DibGuard& out, ProgressReporter& reporter)
+// What the headers up to the first scan say, checked as the decoder
+// checks them.
+struct Frame {
+    int64_t width = 0, height = 0; // as stored
+    int32_t bitCount = 24;         // of the picture the decoder makes
+    bool cmyk = false;
+};
+
+// Makes the handle over the bytes, reads the headers up to the first scan
+// and checks them; sets the output colour space. Runs under the caller's
+// setjmp. With a reporter, progress is reported and a colour file's ICC
+// profile is kept in d.icc.
+ImageError readFrame(Decompressor& d, Bytes data, Frame& frame, ProgressReporter* reporter)
 {
     j_decompress_ptr cinfo = &d.cinfo;
-    if (setjmp(d.err.jump)) {
-        out.reset();
-        // Whatever went wrong after the data ran out, the file is cut short.
-        return d.source.pastEnd ? ImageError::Damaged : errorFor(d.err, ImageError::Damaged);
-    }
-
     cinfo->err = &d.err.pub;
     d.created = true; // jpeg_destroy copes with a half-made handle
     jpeg_create_decompress(cinfo);
@@ -260,11 +265,12 @@ ImageError runDecode(Decompressor& d, Bytes data, DibGuard& out, ProgressReporte
     d.source.pub.term_source = termSource;
     cinfo->src = &d.source.pub;
 
-    d.monitor.pub.progress_monitor = monitorProgress;
-    d.monitor.reporter = &reporter;
-    cinfo->progress = &d.monitor.pub;
-
-    jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
+    if (reporter) {
+        d.monitor.pub.progress_monitor = monitorProgress;
+        d.monitor.reporter = reporter;
+        cinfo->progress = &d.monitor.pub;
+        jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
+    }
     jpeg_read_header(cinfo, TRUE);
 
     // Arithmetic coding packs a huge flat picture into a few bytes, so no
@@ -272,40 +278,77 @@ ImageError runDecode(Decompressor& d, Bytes data, DibGuard& out, ProgressReporte
     if (cinfo->arith_code)
         return ImageError::Unsupported;
 
-    int32_t bitCount = 24;
-    bool cmyk = false;
     switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
         cinfo->out_color_space = JCS_GRAYSCALE;
-        bitCount = 8;
+        frame.bitCount = 8;
         break;
     case JCS_YCbCr:
     case JCS_RGB:
         cinfo->out_color_space = JCS_EXT_BGR;
-        if (!readIccProfile(cinfo, d.icc))
+        if (reporter && !readIccProfile(cinfo, d.icc))
             return ImageError::OutOfMemory;
         break;
     case JCS_CMYK:
     case JCS_YCCK:
         cinfo->out_color_space = JCS_CMYK;
-        cmyk = true;
+        frame.cmyk = true;
         break;
     default:
         return ImageError::Unsupported;
     }
-    cinfo->dct_method = JDCT_ISLOW;
-    cinfo->do_fancy_upsampling = TRUE;
 
-    const int64_t width = cinfo->image_width, height = cinfo->image_height;
-    if (const ImageError e = checkImageSize(width, height, bitCount); e != ImageError::None)
+    frame.width = cinfo->image_width;
+    frame.height = cinfo->image_height;
+    if (const ImageError e = checkImageSize(frame.width, frame.height, frame.bitCount); e != ImageError::None)
         return e;
     // Huffman coding spends at least one bit on every 8 x 8 block of the
     // full-resolution component, even in a progressive file's first scan;
     // a file claiming more blocks than it has bits is damaged, and fails
     // here before anything is allocated.
-    const uint64_t blocks = uint64_t((width + 7) / 8) * uint64_t((height + 7) / 8);
+    const uint64_t blocks = uint64_t((frame.width + 7) / 8) * uint64_t((frame.height + 7) / 8);
     if (blocks > uint64_t(data.size()) * 8)
         return ImageError::Damaged;
+    return ImageError::None;
+}
+
+// Reads and checks the headers alone; the only place that catches
+// libjpeg's jumps while doing so.
+ImageError runHeader(Decompressor& d, Bytes data, Frame& frame)
+{
+    if (setjmp(d.err.jump))
+        return d.source.pastEnd ? ImageError::Damaged : errorFor(d.err, ImageError::Damaged);
+    const ImageError error = readFrame(d, data, frame, nullptr);
+    // Headers that ran past the end of the data were cut short, even where
+    // libjpeg made something of the end marker supplied in their place.
+    return error == ImageError::None && d.source.pastEnd ? ImageError::Damaged : error;
+}
+
+// The whole decode after the handle is made, at 1 / denominator of the
+// stored size (1, 2, 4 or 8; libjpeg rounds the size up); the only place
+// that catches libjpeg's jumps while reading.
+ImageError runDecode(Decompressor& d, Bytes data, DibGuard& out, ProgressReporter& reporter, int denominator)
+{
+    j_decompress_ptr cinfo = &d.cinfo;
+    if (setjmp(d.err.jump)) {
+        out.reset();
+        // Whatever went wrong after the data ran out, the file is cut short.
+        return d.source.pastEnd ? ImageError::Damaged : errorFor(d.err, ImageError::Damaged);
+    }
+
+    Frame frame;
+    if (const ImageError e = readFrame(d, data, frame, &reporter); e != ImageError::None)
+        return e;
+    const int32_t bitCount = frame.bitCount;
+    const bool cmyk = frame.cmyk;
+    cinfo->dct_method = JDCT_ISLOW;
+    cinfo->do_fancy_upsampling = TRUE;
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = unsigned(denominator);
+
+    // The picture's size: the stored size divided, rounded up.
+    const int64_t width = (frame.width + denominator - 1) / denominator;
+    const int64_t height = (frame.height + denominator - 1) / denominator;
 
     const bool multiScan = jpeg_has_multiple_scans(cinfo);
     d.monitor.readingScans = multiScan;
@@ -507,24 +550,57 @@ ImageError encodeJpeg(const TDibRecord& dib, std::vector<uint8_t>& out, const En
     return encodeWithExif(dib, out, options.jpegQuality, {}, progress);
 }
 
-} // namespace
-
-ImageError decodeJpegAsStored(Bytes data, DibGuard& out, const Progress& progress)
+// None for bytes that begin as a JPEG file does.
+ImageError checkSignature(Bytes data)
 {
-    out.reset();
-    if (!sniffJpeg(data)) {
-        // The first bytes of a JPEG file, cut short, or something else.
-        const uint8_t start[3] = {0xFF, 0xD8, 0xFF};
-        return data.size() < 3 && std::equal(data.begin(), data.end(), start) ? ImageError::Damaged
-                                                                              : ImageError::UnknownFormat;
-    }
-    std::unique_ptr<Decompressor, DestroyDecompressor> d(new (std::nothrow) Decompressor);
+    if (sniffJpeg(data))
+        return ImageError::None;
+    // The first bytes of a JPEG file, cut short, or something else.
+    const uint8_t start[3] = {0xFF, 0xD8, 0xFF};
+    return data.size() < 3 && std::equal(data.begin(), data.end(), start) ? ImageError::Damaged
+                                                                          : ImageError::UnknownFormat;
+}
+
+using DecompressorPtr = std::unique_ptr<Decompressor, DestroyDecompressor>;
+
+ImageError makeDecompressor(DecompressorPtr& d)
+{
+    d.reset(new (std::nothrow) Decompressor);
     if (!d)
         return ImageError::OutOfMemory;
     installErrorManager(d->err);
+    return ImageError::None;
+}
+
+} // namespace
+
+ImageError readJpegHeaderAsStored(Bytes data, ImageHeader& out)
+{
+    if (const ImageError e = checkSignature(data); e != ImageError::None)
+        return e;
+    DecompressorPtr d;
+    if (const ImageError e = makeDecompressor(d); e != ImageError::None)
+        return e;
+    Frame frame;
+    if (const ImageError e = runHeader(*d, data, frame); e != ImageError::None)
+        return e;
+    out = ImageHeader{int32_t(frame.width), int32_t(frame.height), frame.bitCount};
+    return ImageError::None;
+}
+
+ImageError decodeJpegAsStored(Bytes data, DibGuard& out, const Progress& progress, int denominator)
+{
+    out.reset();
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
+        return ImageError::Unsupported;
+    if (const ImageError e = checkSignature(data); e != ImageError::None)
+        return e;
+    DecompressorPtr d;
+    if (const ImageError e = makeDecompressor(d); e != ImageError::None)
+        return e;
     ProgressReporter reporter(progress);
     reporter.report(0);
-    const ImageError error = runDecode(*d, data, out, reporter);
+    const ImageError error = runDecode(*d, data, out, reporter, denominator);
     if (error != ImageError::None) {
         out.reset();
         return error;
@@ -543,6 +619,6 @@ ImageError encodeJpegWithExif(const TDibRecord& dib, int quality, Bytes exifPayl
     return encodeWithExif(dib, out, quality, exifPayload, {});
 }
 
-const Codec kJpegCodec = {"Jpeg", sniffJpeg, decodeJpeg, encodeJpeg};
+const Codec kJpegCodec = {"Jpeg", sniffJpeg, decodeJpeg, encodeJpeg, readJpegHeader};
 
 } // namespace raster

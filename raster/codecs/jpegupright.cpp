@@ -189,6 +189,13 @@ void turnRows(const TDibRecord& stored, int orientation, const TDibRecord& uprig
     }
 }
 
+// Whether a picture stored with this orientation shows with width and
+// height swapped.
+bool swapsSides(int orientation)
+{
+    return orientation >= OrientationTranspose && orientation <= OrientationRotate270;
+}
+
 } // namespace
 
 ImageError turnUpright(const TDibRecord& stored, int orientation, DibGuard& out)
@@ -197,7 +204,7 @@ ImageError turnUpright(const TDibRecord& stored, int orientation, DibGuard& out)
     const int32_t bitCount = DibBitCount(stored);
     if (bitCount != 8 && bitCount != 24)
         return ImageError::Unsupported;
-    const bool swaps = orientation >= OrientationTranspose && orientation <= OrientationRotate270;
+    const bool swaps = swapsSides(orientation);
     const int32_t width = swaps ? DibHeight(stored) : DibWidth(stored);
     const int32_t height = swaps ? DibWidth(stored) : DibHeight(stored);
     const bool palette = bitCount == 8;
@@ -210,6 +217,44 @@ ImageError turnUpright(const TDibRecord& stored, int orientation, DibGuard& out)
     else
         turnRows<3>(stored, orientation, out.get());
     return ImageError::None;
+}
+
+ImageError readJpegHeader(Bytes data, ImageHeader& out)
+{
+    ImageHeader stored;
+    if (const ImageError e = readJpegHeaderAsStored(data, stored); e != ImageError::None)
+        return e;
+    out = stored;
+    if (swapsSides(jpegOrientation(data)))
+        std::swap(out.Width, out.Height);
+    return ImageError::None;
+}
+
+int jpegReductionFor(int32_t width, int32_t height, int32_t wantW, int32_t wantH)
+{
+    for (const int denominator : {8, 4, 2}) {
+        if ((int64_t(width) + denominator - 1) / denominator >= wantW &&
+            (int64_t(height) + denominator - 1) / denominator >= wantH)
+            return denominator;
+    }
+    return 1;
+}
+
+ImageError decodeJpegReduced(Bytes data, int denominator, DibGuard& out, const Progress& progress)
+{
+    if (denominator == 1)
+        return decodeJpegUpright(data, out, nullptr, progress);
+    // A reduced picture is small: it is decoded as stored and turned in
+    // memory, which costs far less than turning the coded file first.
+    const int orientation = jpegOrientation(data);
+    if (orientation == OrientationNormal)
+        return decodeJpegAsStored(data, out, progress, denominator);
+    DibGuard stored;
+    if (const ImageError e = decodeJpegAsStored(data, stored, progress, denominator); e != ImageError::None) {
+        out.reset();
+        return e;
+    }
+    return turnUpright(stored.get(), orientation, out);
 }
 
 ImageError decodeJpegUpright(Bytes data, DibGuard& out, UprightJpeg* upright, const Progress& progress)

@@ -12,6 +12,7 @@
 // it upright without turning it a second time.
 
 #include "raster/codec.h"
+#include "raster/imageheader.h"
 
 #include <cstdint>
 #include <vector>
@@ -35,8 +36,29 @@ struct UprightJpeg {
 ImageError decodeJpegUpright(Bytes data, DibGuard& out, UprightJpeg* upright, const Progress& progress);
 
 // The picture as its rows are stored, whatever the EXIF says; colours
-// brought to sRGB when the file carries an ICC profile.
-ImageError decodeJpegAsStored(Bytes data, DibGuard& out, const Progress& progress);
+// brought to sRGB when the file carries an ICC profile. With a denominator
+// of 2, 4 or 8 libjpeg decodes it at that fraction of its size (rounded
+// up) straight from the coded blocks; any other than 1, 2, 4, 8 is
+// Unsupported.
+ImageError decodeJpegAsStored(Bytes data, DibGuard& out, const Progress& progress, int denominator = 1);
+
+// The size and depth decodeJpegUpright gives, from the headers: those of
+// the stored picture (readJpegHeaderAsStored), width and height swapped
+// for EXIF orientations 5 to 8. The header checks are the decoder's own.
+ImageError readJpegHeader(Bytes data, ImageHeader& out);
+ImageError readJpegHeaderAsStored(Bytes data, ImageHeader& out);
+
+// Decodes a JPEG at 1 / denominator of its size (1, 2, 4 or 8; others are
+// Unsupported), upright, and with the colours the full decode gives them
+// (ICC profile to sRGB, CMYK, grey); the size is libjpeg's, rounded up,
+// of the stored picture, turned for the orientation. Denominator 1 is
+// exactly decodeJpegUpright. A picture too big for the full decode is
+// refused the same way here.
+ImageError decodeJpegReduced(Bytes data, int denominator, DibGuard& out, const Progress& progress = {});
+
+// The largest of 1, 2, 4 and 8 whose reduced decode of an upright
+// width x height picture is still at least wantW x wantH (1 when none is).
+int jpegReductionFor(int32_t width, int32_t height, int32_t wantW, int32_t wantH);
 
 // Encodes a 24-bit or grey ramp picture at the given quality, writing
 // exifPayload (when not empty) as an APP1 segment after the JFIF header.

@@ -365,6 +365,6 @@ ImageError encodePcx(const TDibRecord& dib, std::vector<uint8_t>& out, const Enc
 
 } // namespace
 
-const Codec kPcxCodec = {"Pcx", sniffPcx, decodePcx, encodePcx};
+const Codec kPcxCodec = {"Pcx", sniffPcx, decodePcx, encodePcx, nullptr};
 
 } // namespace raster

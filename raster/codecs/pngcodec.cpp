@@ -386,6 +386,6 @@ ImageError encodePng(const TDibRecord& dib, std::vector<uint8_t>& out, const Enc
 
 } // namespace
 
-const Codec kPngCodec = {"Png", sniffPng, decodePng, encodePng};
+const Codec kPngCodec = {"Png", sniffPng, decodePng, encodePng, nullptr};
 
 } // namespace raster

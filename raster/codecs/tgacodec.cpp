@@ -342,6 +342,6 @@ ImageError encodeTga(const TDibRecord& dib, std::vector<uint8_t>& out, const Enc
 
 } // namespace
 
-const Codec kTgaCodec = {"Tga", sniffTga, decodeTga, encodeTga};
+const Codec kTgaCodec = {"Tga", sniffTga, decodeTga, encodeTga, nullptr};
 
 } // namespace raster

@@ -881,6 +881,6 @@ ImageError encodeTiff(const TDibRecord& dib, std::vector<uint8_t>& out, const En
 
 } // namespace
 
-const Codec kTiffCodec = {"Tiff", sniffTiff, decodeTiff, encodeTiff};
+const Codec kTiffCodec = {"Tiff", sniffTiff, decodeTiff, encodeTiff, nullptr};
 
 } // namespace raster

@@ -185,6 +185,6 @@ ImageError decodeWebp(Bytes data, DibGuard& out, const Progress& progress)
 
 } // namespace
 
-const Codec kWebpCodec = {"WebP", sniffWebp, decodeWebp, nullptr};
+const Codec kWebpCodec = {"WebP", sniffWebp, decodeWebp, nullptr, nullptr};
 
 } // namespace raster
