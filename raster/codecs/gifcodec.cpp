@@ -11,7 +11,10 @@
 // may hold pixel or background indices beyond its table: those show the
 // black of the missing entries, the picture growing to 4 or 8 bits where
 // that is needed to hold them. A file cut short inside the image data is
-// damaged; one that lacks nothing but its trailer still reads.
+// damaged; one that lacks nothing but its trailer still reads. The size
+// and depth are told from the headers when the LZW code size keeps every
+// index within the colour table's depth; otherwise the rows are read for
+// their largest index, as the decoder's choice of depth depends on it.
 //
 // Writing: 1-, 4- and 8-bit pictures with their colour table (2, 16 or 256
 // entries, LZW code sizes 2, 4 and 8) as one non-interlaced GIF89a image;

@@ -12,6 +12,11 @@
 // pixels brought to sRGB after decoding. Files are turned upright by their
 // EXIF orientation (jpegupright.cpp) before they reach the decoder here.
 //
+// The decoder also reads at 1/2, 1/4 and 1/8 of the size (libjpeg scales
+// as it transforms the coded blocks, so no full-size picture is made);
+// and the headers alone can be read and checked as the decoder checks
+// them, to tell a picture's size and depth without decoding it.
+//
 // Writing: 24-bit pictures as YCbCr JPEG, grey ramp pictures as greyscale
 // JPEG, everything else as 24-bit colour, at the quality of the options.
 //

@@ -365,3 +365,34 @@ TEST(ImageHeader, MakesNoPicture)
     EXPECT_EQ(header.Height, 2000);
     EXPECT_EQ(peakPixelBytesForTest(), 0u);
 }
+
+TEST(ImageHeader, FuzzCorporaReadAsTheyDecode)
+{
+    // The fuzzers' hostile files, crashes they once found included: the
+    // header read agrees with the decode, and a reduced decode of a JPEG
+    // has the header's size divided.
+    const std::pair<const char*, int> folders[] = {{"jpeg", FormatJPG}, {"gif", FormatGIF}, {"bmp", FormatBMP}};
+    int replayed = 0;
+    for (const auto& [folder, format] : folders) {
+        for (const File& f : fixtures({QStringLiteral("../fuzz/corpus/") + QLatin1String(folder)}, {QStringLiteral("*")})) {
+            SCOPED_TRACE(f.name);
+            const Bytes bytes(f.bytes.data(), f.bytes.size());
+            expectConsistent(bytes, format, false);
+            ++replayed;
+            if (format != FormatJPG)
+                continue;
+            ImageHeader header;
+            const ImageError headerError = readImageHeader(bytes, format, header);
+            for (const int denominator : {2, 8}) {
+                DibGuard reduced;
+                if (decodeJpegReduced(bytes, denominator, reduced) != ImageError::None)
+                    continue;
+                ASSERT_EQ(headerError, ImageError::None);
+                EXPECT_EQ(DibWidth(reduced.get()), (header.Width + denominator - 1) / denominator);
+                EXPECT_EQ(DibHeight(reduced.get()), (header.Height + denominator - 1) / denominator);
+                EXPECT_EQ(DibBitCount(reduced.get()), header.BitCount);
+            }
+        }
+    }
+    EXPECT_GT(replayed, 40);
+}
