@@ -120,7 +120,8 @@ int main(int argc, char** argv)
     // adjustments into the picture.
     Result pass;
     {
-        raster::TDibRecord& picture = form.document().slide(0)->Dib;
+        show::PictureHold pictureHold = show::FullPicture(*form.document().slide(0));
+        raster::TDibRecord& picture = pictureHold.editable();
         raster::TDibRecord saved = raster::MakeDIBCopy(picture);
         double total = 0;
         for (int i = 0; i < runs; ++i) {

@@ -95,8 +95,8 @@ protected:
                 painter.setRenderHint(QPainter::SmoothPixmapTransform);
                 painter.drawImage(QRect(QPoint(0, 0), shown), m_file);
             }
-        } else if (const raster::TDibRecord* picture = m_slide ? m_slide() : nullptr) {
-            DrawSlidePreview(painter, size(), *picture);
+        } else if (const show::TSlideRecord* slide = m_slide ? m_slide() : nullptr) {
+            DrawSlidePreview(painter, size(), *slide);
         }
     }
 
@@ -168,9 +168,9 @@ AddPicturesPage::AddPicturesPage(EditorHost& host, Favourites& favourites, QWidg
     auto* rightLayout = new QGridLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     DibPrevPaint = new PicturePreviewBox(
-        [this]() -> const raster::TDibRecord* {
+        [this]() -> const show::TSlideRecord* {
             const show::TSlideRecord* slide = m_host.document().slide(uint32_t(FocusedImage()));
-            return FocusedImage() >= 0 && slide ? &slide->Dib : nullptr;
+            return FocusedImage() >= 0 && slide ? slide : nullptr;
         },
         right);
     DibPrevPaint->setObjectName(QStringLiteral("DibPrevPaint"));

@@ -2,7 +2,8 @@
 
 #include "platform/gdi.h"
 #include "raster/drawdib.h"
-#include "show/intake.h"
+#include "raster/dibguard.h"
+#include "raster/rasterio.h"
 
 #include <QMetaObject>
 
@@ -10,10 +11,11 @@ namespace editor {
 
 QImage FilePreviewLoader::ReadPreview(const QString& path, QSize bounds)
 {
-    show::LoadedPicture loaded = show::LoadPicture(path, nullptr);
-    if (!loaded.ok())
+    raster::DibGuard read;
+    raster::OpenDib(read.out(), path, raster::FormatAuto, nullptr);
+    if (!read)
         return {};
-    const raster::TDibRecord& picture = loaded.Picture.get();
+    const raster::TDibRecord& picture = read.get();
     const int pw = raster::DibWidth(picture);
     const int ph = raster::DibHeight(picture);
     const QSize size = FitWithin(QSize(pw, ph), bounds);

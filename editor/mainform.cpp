@@ -28,8 +28,10 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/random.h"
+#include "raster/fingerprint.h"
 #include "raster/rasterio.h"
 #include "raster/scanneddib.h"
+#include "show/picturestore.h"
 #include "show/showfile.h"
 #include "show/showform.h"
 
@@ -466,7 +468,7 @@ bool TMainForm::AddFile(const QString& path)
     show::LoadedPicture loaded;
     if (path.isEmpty()) {
         // The scanned picture: the slide takes it over.
-        loaded.Picture.reset(m_scanned.release());
+        loaded.Picture = show::StorePicture(m_scanned.release());
     } else {
         loaded = show::LoadPicture(path, this);
     }
@@ -625,12 +627,12 @@ void TMainForm::AddFilesBtnClick()
     UpdateListBox();
 }
 
-const raster::TDibRecord* TMainForm::focusedPicture()
+const show::TSlideRecord* TMainForm::focusedPicture()
 {
     const int i = m_addPage->FocusedImage();
     if (i < 0 || uint32_t(i) >= m_show.Slides.Count())
         return nullptr;
-    return &m_show.slide(uint32_t(i))->Dib;
+    return m_show.slide(uint32_t(i));
 }
 
 void TMainForm::SetStatusText(const QString& text)
@@ -666,24 +668,46 @@ void TMainForm::EditSlidePicture(int index)
         return;
     show::TSlideRecord* slide = m_show.slide(uint32_t(index));
     imageeditor::TDIBMainForm* pictorion = Pictorion();
-    if (!slide->Dib.Bits || !pictorion)
+    if (!show::HasPicture(*slide) || !pictorion)
         return;
+    // Pictorion works on a copy of its own; the picture store keeps the
+    // slide's picture meanwhile.
+    raster::TDibRecord handed{};
+    uint64_t before = 0;
+    {
+        const show::PictureHold full = show::FullPicture(*slide);
+        if (full) {
+            handed = raster::MakeDIBCopy(full.dib());
+            before = raster::DibFingerprint(full.dib());
+        }
+    }
     raster::TDibRecord placeholder;
     raster::newdib(&placeholder, 320, 200, 24, nullptr, 0);
-    if (!placeholder.Bits) {
+    if (!handed.Bits || !placeholder.Bits) {
+        raster::deldib(handed);
+        raster::deldib(placeholder);
         filters::show(filters::noMemoryMessage());
         return;
     }
     std::memset(placeholder.Bits, 0xFF, raster::DibSizeImage(placeholder));
-    if (!pictorion->NewWindow(slide->Dib, QStringLiteral("NONAME"))) {
+    if (!pictorion->NewWindow(handed, QStringLiteral("NONAME"))) {
+        raster::deldib(handed);
         raster::deldib(placeholder);
         return;
     }
-    slide->Dib = placeholder;
+    show::StoredPicture* original = std::exchange(slide->Picture, show::StorePicture(placeholder));
     update();
     platform::ExecDialog(*pictorion);
-    raster::deldib(slide->Dib);
-    slide->Dib = pictorion->TakeDocumentImage();
+    // A picture that comes back as it went keeps its encoded bytes.
+    const raster::TDibRecord back = pictorion->TakeDocumentImage();
+    if (back.Bits && raster::DibFingerprint(back) == before) {
+        raster::TDibRecord same = back;
+        raster::deldib(same);
+        show::SetSlidePicture(*slide, original);
+    } else {
+        show::ReleasePicture(original);
+        show::SetSlidePicture(*slide, back);
+    }
     if (m_retouchPage)
         m_retouchPage->PictureEdited();
     update();
@@ -694,7 +718,8 @@ void TMainForm::ViewSlidePicture(int index)
     if (index < 0 || uint32_t(index) >= m_show.Slides.Count())
         return;
     const show::TSlideRecord* slide = m_show.slide(uint32_t(index));
-    TViewPicForm viewer(slide->Dib, show::StringText(slide->FileName), this);
+    const show::PictureHold picture = show::FullPicture(*slide);
+    TViewPicForm viewer(picture.dib(), show::StringText(slide->FileName), this);
     platform::ExecDialog(viewer);
 }
 
@@ -702,7 +727,8 @@ void TMainForm::PrintSlidePicture(int index)
 {
     if (index < 0 || uint32_t(index) >= m_show.Slides.Count())
         return;
-    PrintWithDialog(m_show.slide(uint32_t(index))->Dib, QStringLiteral("Lumivox Bild"), this);
+    const show::PictureHold picture = show::FullPicture(*m_show.slide(uint32_t(index)));
+    PrintWithDialog(picture.dib(), QStringLiteral("Lumivox Bild"), this);
 }
 
 bool TMainForm::event(QEvent* event)

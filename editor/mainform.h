@@ -127,7 +127,7 @@ private:
     // AddFile's steps after the picture was read.
     bool addLoaded(const QString& name, show::LoadedPicture& loaded);
     // The picture of the slide focused in the list of slides, or null.
-    const raster::TDibRecord* focusedPicture();
+    const show::TSlideRecord* focusedPicture();
 
     QStringList m_arguments;
     QString m_programFolder;

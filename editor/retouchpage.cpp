@@ -16,6 +16,7 @@
 #include "raster/dibguard.h"
 #include "raster/drawdib.h"
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
 
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
@@ -197,19 +198,36 @@ TSlideRecord* RetouchPage::reviewSlide() const
     return document.slide(uint32_t(index - 1));
 }
 
-TSlideRecord* RetouchPage::pictureSlide() const
+TSlideRecord* RetouchPage::pictureSlide()
 {
     TSlideRecord* slide = reviewSlide();
-    return slide && slide->Dib.Bits ? slide : nullptr;
+    return slide && picture(*slide).Bits ? slide : nullptr;
+}
+
+raster::TDibRecord& RetouchPage::picture(const TSlideRecord& slide)
+{
+    const uint64_t identity = show::SlidePictureIdentity(slide);
+    if (identity != m_heldIdentity || !m_hold) {
+        m_hold = show::FullPicture(slide);
+        m_heldIdentity = identity;
+    }
+    return m_hold.editable();
+}
+
+void RetouchPage::pictureChangedInPlace(TSlideRecord& slide)
+{
+    show::PictureChanged(slide);
+    m_heldIdentity = show::SlidePictureIdentity(slide);
 }
 
 void RetouchPage::showPicture(const TSlideRecord* slide, bool whole)
 {
-    const bool has = slide && slide->Dib.Bits;
+    const show::PictureHeader size = slide ? show::SlidePictureSize(*slide) : show::PictureHeader();
+    const bool has = size.valid();
     m_shownIndex = slide ? m_host.ReviewIndex() : 0;
-    m_shownBits = has ? slide->Dib.Bits : nullptr;
-    m_shownWidth = has ? raster::DibWidth(slide->Dib) : 0;
-    m_shownHeight = has ? raster::DibHeight(slide->Dib) : 0;
+    m_shownIdentity = has ? show::SlidePictureIdentity(*slide) : 0;
+    m_shownWidth = has ? size.Width : 0;
+    m_shownHeight = has ? size.Height : 0;
     if (whole || m_view.PictureWidth() != m_shownWidth || m_view.PictureHeight() != m_shownHeight)
         m_view.SetPicture(m_shownWidth, m_shownHeight);
 }
@@ -217,12 +235,13 @@ void RetouchPage::showPicture(const TSlideRecord* slide, bool whole)
 void RetouchPage::followPicture()
 {
     const TSlideRecord* slide = reviewSlide();
-    const bool has = slide && slide->Dib.Bits;
+    const show::PictureHeader size = slide ? show::SlidePictureSize(*slide) : show::PictureHeader();
+    const bool has = size.valid();
     const int index = slide ? m_host.ReviewIndex() : 0;
-    const uint8_t* bits = has ? slide->Dib.Bits : nullptr;
-    const int32_t w = has ? raster::DibWidth(slide->Dib) : 0;
-    const int32_t h = has ? raster::DibHeight(slide->Dib) : 0;
-    if (index != m_shownIndex || bits != m_shownBits || w != m_shownWidth || h != m_shownHeight)
+    const uint64_t identity = has ? show::SlidePictureIdentity(*slide) : 0;
+    const int32_t w = has ? size.Width : 0;
+    const int32_t h = has ? size.Height : 0;
+    if (index != m_shownIndex || identity != m_shownIdentity || w != m_shownWidth || h != m_shownHeight)
         showPicture(slide, true);
 }
 
@@ -249,9 +268,10 @@ void RetouchPage::RetuschPaintPaint(QPainter& painter)
     const TSlideRecord* slide = pictureSlide();
     if (!slide || !m_view.HasPicture())
         return;
+    const raster::TDibRecord& shown = picture(*slide);
     // The picture may have changed since the view was laid out.
-    if (slide->Dib.Bits != m_shownBits || raster::DibWidth(slide->Dib) != m_view.PictureWidth() ||
-        raster::DibHeight(slide->Dib) != m_view.PictureHeight()) {
+    if (show::SlidePictureIdentity(*slide) != m_shownIdentity || raster::DibWidth(shown) != m_view.PictureWidth() ||
+        raster::DibHeight(shown) != m_view.PictureHeight()) {
         QMetaObject::invokeMethod(this, &RetouchPage::refresh, Qt::QueuedConnection);
         return;
     }
@@ -261,7 +281,7 @@ void RetouchPage::RetuschPaintPaint(QPainter& painter)
         return;
     {
         platform::WindowDC dc(&painter);
-        raster::DrawDib(&dc, 0, 0, fit.Width, fit.Height, slide->Dib, 0, 0, m_view.PictureWidth(),
+        raster::DrawDib(&dc, 0, 0, fit.Width, fit.Height, shown, 0, 0, m_view.PictureWidth(),
                         m_view.PictureHeight(), true, platform::SRCCOPY, true, nullptr);
     }
     // The marked rectangle, dotted black on white.
@@ -336,7 +356,7 @@ void RetouchPage::Randabschneiden1Click()
         return;
     }
     m_host.SetProStatus(0);
-    const raster::TDibRecord cropped = retouch::CropPicture(slide->Dib, mark, progressContext().progress);
+    const raster::TDibRecord cropped = retouch::CropPicture(picture(*slide), mark, progressContext().progress);
     if (cropped.Bits)
         replacePicture(*slide, cropped, true);
     m_host.SetProStatus(0);
@@ -349,7 +369,7 @@ void RetouchPage::Horizontalspiegeln1Click()
     if (!slide)
         return;
     followPicture();
-    const raster::TDibRecord mirrored = filters::FlipHWithProgress(slide->Dib, progressContext().progress);
+    const raster::TDibRecord mirrored = filters::FlipHWithProgress(picture(*slide), progressContext().progress);
     if (mirrored.Bits)
         replacePicture(*slide, mirrored, false);
     m_host.SetProStatus(0);
@@ -362,7 +382,7 @@ void RetouchPage::Vertikalspiegeln1Click()
     if (!slide)
         return;
     followPicture();
-    const raster::TDibRecord mirrored = filters::FlipVWithProgress(slide->Dib, progressContext().progress);
+    const raster::TDibRecord mirrored = filters::FlipVWithProgress(picture(*slide), progressContext().progress);
     if (mirrored.Bits)
         replacePicture(*slide, mirrored, false);
     m_host.SetProStatus(0);
@@ -374,7 +394,7 @@ void RetouchPage::N90nachlinksrotieren1Click()
     TSlideRecord* slide = pictureSlide();
     if (!slide)
         return;
-    const raster::TDibRecord turned = filters::RotLeftWithProgress(slide->Dib, progressContext().progress);
+    const raster::TDibRecord turned = filters::RotLeftWithProgress(picture(*slide), progressContext().progress);
     if (turned.Bits)
         replacePicture(*slide, turned, true);
     m_host.SetProStatus(0);
@@ -386,7 +406,7 @@ void RetouchPage::N90nachrechtsrotieren1Click()
     TSlideRecord* slide = pictureSlide();
     if (!slide)
         return;
-    const raster::TDibRecord turned = filters::RotRightWithProgress(slide->Dib, progressContext().progress);
+    const raster::TDibRecord turned = filters::RotRightWithProgress(picture(*slide), progressContext().progress);
     if (turned.Bits)
         replacePicture(*slide, turned, true);
     m_host.SetProStatus(0);
@@ -407,7 +427,7 @@ void RetouchPage::Speichernunter1Click()
     if (chosen.isEmpty())
         return;
     const retouch::PictureSaveTarget target = retouch::SaveTargetFor(chosen, filterIndex);
-    const int saved = raster::SaveDib(slide->Dib, target.fileName, target.format, window());
+    const int saved = raster::SaveDib(picture(*slide), target.fileName, target.format, window());
     m_host.SetProStatus(0);
     if (saved != 1)
         platform::ShowError(QStringLiteral("Fehler: Datei konnte nicht gespeichert werden!"));
@@ -421,14 +441,14 @@ void RetouchPage::HelligkeitundKontrast1Click()
     followPicture();
     m_hkForm->Prepare({});
     // Every preview starts from this copy, and Cancel gives it back.
-    raster::DibGuard saved(raster::MakeDIBCopy(slide->Dib));
+    raster::DibGuard saved(raster::MakeDIBCopy(picture(*slide)));
     if (!saved) {
         platform::MessageBox(QStringLiteral("Fehler: Konnte Bild nicht erstellen! (Zuwenig Speicher?)"));
         return;
     }
     const filters::FilterContext context = progressContext();
     m_hkForm->Prepare([&](int brightness, int contrast) {
-        retouch::ApplyBrightnessContrast(slide->Dib, saved.get(), brightness, contrast, context);
+        retouch::ApplyBrightnessContrast(picture(*slide), saved.get(), brightness, contrast, context);
         repaintView();
     });
     const int result = platform::ExecDialog(*m_hkForm);
@@ -436,12 +456,11 @@ void RetouchPage::HelligkeitundKontrast1Click()
     m_hkForm->Prepare({});
     if (result == QDialog::Accepted) {
         if (changed)
-            show::PictureChanged(*slide);
+            pictureChangedInPlace(*slide);
     } else {
         // The picture as it was when the dialog opened: its encoded bytes,
         // if it has any, still belong to it.
-        raster::deldib(slide->Dib);
-        slide->Dib = saved.release();
+        retouch::ApplyBrightnessContrast(picture(*slide), saved.get(), 0, 100, {});
         showPicture(slide, false);
     }
     m_host.SetProStatus(0);
@@ -456,7 +475,7 @@ void RetouchPage::EffektClick(int position)
         return;
     followPicture();
     const filters::TFilterRecord record = effects[size_t(position)];
-    if (raster::DibBitCount(slide->Dib) > 8) {
+    if (raster::DibBitCount(picture(*slide)) > 8) {
         DibFilter(record, *slide);
         repaintView();
         return;
@@ -468,7 +487,7 @@ void RetouchPage::EffektClick(int position)
     if (answer != platform::MsgAnswer::Yes)
         return;
     DepthUpTo(24, *slide);
-    if (raster::DibBitCount(slide->Dib) <= 8) {
+    if (raster::DibBitCount(picture(*slide)) <= 8) {
         platform::ShowError(QStringLiteral("Die Farbtiefe konnte nicht hochgerechnet werden (Speichermangel?)."));
         return;
     }
@@ -480,7 +499,7 @@ void RetouchPage::DibFilter(const filters::TFilterRecord& record, TSlideRecord& 
 {
     const filters::FilterContext context = progressContext();
     context.report(0);
-    raster::TDibRecord& picture = slide.Dib;
+    raster::TDibRecord& picture = this->picture(slide);
     if (!picture.Bits || raster::DibBitCount(picture) <= 8)
         return;
     // The work copy holds the picture as it was until the question is
@@ -504,7 +523,7 @@ void RetouchPage::DibFilter(const filters::TFilterRecord& record, TSlideRecord& 
                              QStringLiteral("Ist das Ergebnis Ok?"), platform::MsgIcon::Question,
                              platform::MsgButtons::YesNo);
     if (answer == platform::MsgAnswer::Yes)
-        show::PictureChanged(slide);
+        pictureChangedInPlace(slide);
     else
         retouch::RestoreFromWork(picture, work.get(), context);
     context.report(0);
@@ -513,10 +532,11 @@ void RetouchPage::DibFilter(const filters::TFilterRecord& record, TSlideRecord& 
 void RetouchPage::DepthUpTo(int target, TSlideRecord& slide)
 {
     filters::FilterContext context = progressContext();
+    raster::TDibRecord& picture = this->picture(slide);
     const bool raised =
-        target == 24 ? retouch::RaiseToTrueColour(slide.Dib, context) : filters::DepthUpTo(slide.Dib, target, context);
+        target == 24 ? retouch::RaiseToTrueColour(picture, context) : filters::DepthUpTo(picture, target, context);
     if (raised) {
-        show::PictureChanged(slide);
+        pictureChangedInPlace(slide);
         showPicture(&slide, false);
     }
     context.report(0);

@@ -13,6 +13,7 @@
 #include "retouch/retouchview.h"
 #include "filters/filterrecord.h"
 #include "filters/selection.h"
+#include "show/picturestore.h"
 #include "show/slide.h"
 
 #include <QWidget>
@@ -81,7 +82,12 @@ private:
     // The slide at the review index, or null; pictureSlide also wants it
     // to have a picture.
     show::TSlideRecord* reviewSlide() const;
-    show::TSlideRecord* pictureSlide() const;
+    show::TSlideRecord* pictureSlide();
+    // The slide's full picture, held while the page works on it (changed
+    // in place by the commands that do, then pictureChangedInPlace); no
+    // pixels when it could not be decoded.
+    raster::TDibRecord& picture(const show::TSlideRecord& slide);
+    void pictureChangedInPlace(show::TSlideRecord& slide);
     // Marks the review slide's picture whole when it is not the one the
     // view shows.
     void followPicture();
@@ -100,7 +106,10 @@ private:
     // The picture the view was set for: its review index, pixel block and
     // size.
     int m_shownIndex = 0;
-    const uint8_t* m_shownBits = nullptr;
+    uint64_t m_shownIdentity = 0;
+    // The full picture of the slide the page works on, held while it does.
+    show::PictureHold m_hold;
+    uint64_t m_heldIdentity = 0;
     int32_t m_shownWidth = 0;
     int32_t m_shownHeight = 0;
     retouch::EdgeCursor m_cursor = retouch::EdgeCursor::Arrow;

@@ -5,6 +5,7 @@
 #include "platform/gdi.h"
 #include "platform/paths.h"
 #include "raster/drawdib.h"
+#include "show/picturestore.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -185,9 +186,9 @@ void ReviewPage::PaintBox2Paint(QPainter& painter)
         if (!grid.cellVisible(i, scrollPos, visibleHeight))
             continue;
         const show::TSlideRecord& slide = *document.slide(uint32_t(i));
-        const bool hasPixels = slide.Dib.Bits != nullptr;
-        const int pw = hasPixels ? raster::DibWidth(slide.Dib) : 0;
-        const int ph = hasPixels ? raster::DibHeight(slide.Dib) : 0;
+        const show::PictureHeader size = show::SlidePictureSize(slide);
+        const int pw = size.valid() ? size.Width : 0;
+        const int ph = size.valid() ? size.Height : 0;
         const ThumbnailCell cell = thumbnailCell(grid.cellCorner(i), pw, ph);
 
         painter.fillRect(cell.blackTop, FrameBlack);
@@ -200,9 +201,13 @@ void ReviewPage::PaintBox2Paint(QPainter& painter)
             if (!r.isEmpty())
                 painter.fillRect(r, band);
 
-        if (!cell.picture.isEmpty())
-            raster::DrawDib(&dc, cell.picture.x(), cell.picture.y(), cell.picture.width(), cell.picture.height(),
-                            slide.Dib, 0, 0, pw, ph, true, platform::SRCCOPY, true, nullptr);
+        if (!cell.picture.isEmpty()) {
+            const show::PictureHold picture = show::ScreenPicture(slide, cell.picture.width(), cell.picture.height());
+            if (picture)
+                raster::DrawDib(&dc, cell.picture.x(), cell.picture.y(), cell.picture.width(), cell.picture.height(),
+                                picture.dib(), 0, 0, raster::DibWidth(picture.dib()), raster::DibHeight(picture.dib()),
+                                true, platform::SRCCOPY, true, nullptr);
+        }
 
         painter.setPen(Qt::black);
         painter.drawText(cell.name, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,

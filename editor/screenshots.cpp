@@ -142,7 +142,8 @@ int SaveScreenshots(TMainForm& form, const QString& folder)
     // Pictorion with the first slide's picture, in 24 and in 8 bits, and
     // its dialogs.
     if (slides.Count() > 0) {
-        const raster::TDibRecord& first = show::ElementAt<show::TSlideRecord>(slides, 0)->Dib;
+        const show::PictureHold held = show::FullPicture(*show::ElementAt<show::TSlideRecord>(slides, 0));
+        const raster::TDibRecord& first = held.dib();
         if (imageeditor::TDIBMainForm::SaveShot(shot("Pictorion_24Bit"), first))
             ++written;
         raster::DibGuard reduced(raster::MakeDIBCopy(first));

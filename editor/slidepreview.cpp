@@ -2,6 +2,7 @@
 
 #include "platform/gdi.h"
 #include "raster/drawdib.h"
+#include "show/picturestore.h"
 
 #include <QPainter>
 
@@ -34,6 +35,20 @@ void DrawSlidePreview(QPainter& painter, QSize box, const raster::TDibRecord& pi
                     platform::SRCCOPY, false, nullptr);
 }
 
+void DrawSlidePreview(QPainter& painter, QSize box, const show::TSlideRecord& slide)
+{
+    const show::PictureHeader header = show::SlidePictureSize(slide);
+    const QSize size = PreviewSize(box, header.Width, header.Height);
+    if (size.isEmpty())
+        return;
+    const show::PictureHold picture = show::ScreenPicture(slide, size.width(), size.height());
+    if (!picture)
+        return;
+    platform::WindowDC dc(&painter);
+    raster::DrawDib(&dc, 0, 0, size.width(), size.height(), picture.dib(), 0, 0, raster::DibWidth(picture.dib()),
+                    raster::DibHeight(picture.dib()), true, platform::SRCCOPY, false, nullptr);
+}
+
 SlidePreviewBox::SlidePreviewBox(PictureOf picture, QWidget* parent)
     : QWidget(parent), m_picture(std::move(picture))
 {
@@ -42,8 +57,8 @@ SlidePreviewBox::SlidePreviewBox(PictureOf picture, QWidget* parent)
 void SlidePreviewBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (const raster::TDibRecord* picture = m_picture ? m_picture() : nullptr)
-        DrawSlidePreview(painter, size(), *picture);
+    if (const show::TSlideRecord* slide = m_picture ? m_picture() : nullptr)
+        DrawSlidePreview(painter, size(), *slide);
 }
 
 } // namespace editor

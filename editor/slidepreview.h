@@ -4,6 +4,7 @@
 // top-left corner, as large as fits with its shape kept.
 
 #include "raster/dibrecord.h"
+#include "show/slide.h"
 
 #include <QSize>
 #include <QWidget>
@@ -22,12 +23,15 @@ QSize PreviewSize(QSize box, int pictureWidth, int pictureHeight);
 // Draws picture (which may hold no pixels: nothing is drawn then) halftoned
 // at (0, 0) in the preview size of box.
 void DrawSlidePreview(QPainter& painter, QSize box, const raster::TDibRecord& picture);
+// The same for a slide's picture, drawn from a copy of the picture store at
+// the preview's size.
+void DrawSlidePreview(QPainter& painter, QSize box, const show::TSlideRecord& slide);
 
-// A paint box that shows the picture the given function names (null for
-// none) each time it is painted.
+// A paint box that shows the picture of the slide the given function names
+// (null for none) each time it is painted.
 class SlidePreviewBox : public QWidget {
 public:
-    using PictureOf = std::function<const raster::TDibRecord*()>;
+    using PictureOf = std::function<const show::TSlideRecord*()>;
     SlidePreviewBox(PictureOf picture, QWidget* parent);
 
 protected:

@@ -6,6 +6,7 @@
 #include "raster/codec.h"
 #include "raster/dibguard.h"
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,17 +124,20 @@ public:
     // in, when there was memory for it).
     bool take(const show::TSlideRecord& slide)
     {
-        if (slide.Dib.Bits) {
+        m_held = show::FullPicture(slide);
+        if (m_held) {
             // A 24-bit picture is written as it is, without a copy.
-            if (raster::DibBitCount(slide.Dib) == 24) {
-                m_picture = &slide.Dib;
+            if (raster::DibBitCount(m_held.dib()) == 24) {
+                m_picture = &m_held.dib();
                 return true;
             }
-            if (raster::convertTo24(slide.Dib, m_owned) == raster::ImageError::None)
+            if (raster::convertTo24(m_held.dib(), m_owned) == raster::ImageError::None) {
+                m_held = {};
                 return own();
+            }
         }
         const QString fileName = show::StringText(slide.FileName);
-        if (!slide.Dib.Bits && !fileName.isEmpty() && !show::IsVideoSlide(slide)) {
+        if (!show::HasPicture(slide) && !fileName.isEmpty() && !show::IsVideoSlide(slide)) {
             DibGuard read;
             raster::OpenDib(read.out(), fileName, raster::FormatAuto, nullptr);
             if (read && raster::DibBitCount(read.get()) == 24)
@@ -159,6 +163,7 @@ private:
         return true;
     }
 
+    show::PictureHold m_held;
     DibGuard m_owned;
     const TDibRecord* m_picture = nullptr;
 };

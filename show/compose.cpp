@@ -2,6 +2,7 @@
 
 #include "platform/random.h"
 #include "raster/drawdib.h"
+#include "show/picturestore.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -238,10 +239,10 @@ QStringList CommentLines(const QString& comment)
     return lines;
 }
 
-const QImage* ScaledPictures::get(const raster::TDibRecord& picture, int32_t pw, int32_t ph)
+const QImage* ScaledPictures::get(uint64_t identity, const raster::TDibRecord& picture, int32_t pw, int32_t ph)
 {
     for (Entry& e : m_pictures) {
-        if (e.Pixels == picture.Bits && e.Width == pw && e.Height == ph) {
+        if (e.Identity == identity && e.Width == pw && e.Height == ph) {
             e.Used = true;
             return &e.Scaled;
         }
@@ -256,7 +257,7 @@ const QImage* ScaledPictures::get(const raster::TDibRecord& picture, int32_t pw,
         raster::DrawDib(&dc, 0, 0, pw, ph, picture, 0, 0, raster::DibWidth(picture), raster::DibHeight(picture), true,
                         platform::SRCCOPY, true, nullptr);
     }
-    m_pictures.push_back(Entry{picture.Bits, pw, ph, scaled.image(), true});
+    m_pictures.push_back(Entry{identity, pw, ph, scaled.image(), true});
     return &m_pictures.back().Scaled;
 }
 
@@ -297,7 +298,7 @@ CompositionInputs CompositionInputsAt(TDynaArray& slides, int32_t current, int32
     for (int32_t i = group.First; i < group.End; ++i) {
         const TSlideRecord& m = *static_cast<const TSlideRecord*>(slides.Select(i));
         CompositionInputs::Member member;
-        member.Pixels = m.Dib.Bits;
+        member.Picture = SlidePictureIdentity(m);
         PathOffset(m, elapsed, width, height, member.Dx, member.Dy);
         inputs.Members.push_back(member);
     }
@@ -330,9 +331,10 @@ Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int
     for (int32_t i = group.First; i < group.End; ++i) {
         const TSlideRecord& m = *static_cast<const TSlideRecord*>(slides.Select(i));
         const PixelRect box = FrameBox(m.Frame, width, height);
-        const int32_t w = raster::DibWidth(m.Dib);
-        const int32_t h = raster::DibHeight(m.Dib);
-        const bool hasPicture = m.Dib.Bits && w > 0 && h > 0;
+        const PictureHeader size = SlidePictureSize(m);
+        const int32_t w = size.Width;
+        const int32_t h = size.Height;
+        const bool hasPicture = size.valid();
         Placed at{};
         PictureSize(box, m.KeepAspect == 1, hasPicture ? w : 0, hasPicture ? h : 0, at.pw, at.ph);
         PlacePicture(box, m.Placement, at.pw, at.ph, at.px, at.py);
@@ -355,18 +357,26 @@ Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int
                          head.BackColor);
             }
         }
+        // The picture comes from a copy at the size it is drawn at where
+        // the store can make one (a big photo), else from the full picture.
         // A picture on a path is drawn at the same size on every tick: it
         // is scaled once and copied from then on (unless it is drawn
         // bigger than the surface, where most of it is never seen).
-        const QImage* scaled = nullptr;
-        if (drawn && options.Scaled && m.Nodes && m.Nodes->Count() > 0 && raster::DibBitCount(m.Dib) == 24 &&
-            work.image().format() == QImage::Format_BGR888 && int64_t(at.pw) * at.ph <= int64_t(width) * height)
-            scaled = options.Scaled->get(m.Dib, at.pw, at.ph);
-        if (scaled && scaled->format() == QImage::Format_BGR888)
-            copyClipped(work.image(), *scaled, at.px + at.dx, at.py + at.dy);
-        else if (drawn)
-            raster::DrawDib(&dc, at.px + at.dx, at.py + at.dy, at.pw, at.ph, m.Dib, 0, 0, w, h, true,
-                            platform::SRCCOPY, true, nullptr);
+        if (drawn) {
+            const PictureHold picture = ScreenPicture(m, at.pw, at.ph);
+            const raster::TDibRecord& dib = picture.dib();
+            const int32_t cw = raster::DibWidth(dib);
+            const int32_t ch = raster::DibHeight(dib);
+            const QImage* scaled = nullptr;
+            if (picture && options.Scaled && m.Nodes && m.Nodes->Count() > 0 && raster::DibBitCount(dib) == 24 &&
+                work.image().format() == QImage::Format_BGR888 && int64_t(at.pw) * at.ph <= int64_t(width) * height)
+                scaled = options.Scaled->get(SlidePictureIdentity(m), dib, at.pw, at.ph);
+            if (scaled && scaled->format() == QImage::Format_BGR888)
+                copyClipped(work.image(), *scaled, at.px + at.dx, at.py + at.dy);
+            else if (picture)
+                raster::DrawDib(&dc, at.px + at.dx, at.py + at.dy, at.pw, at.ph, dib, 0, 0, cw, ch, true,
+                                platform::SRCCOPY, true, nullptr);
+        }
         if (options.AfterPicture)
             options.AfterPicture(work, i, m);
         if (m.CommentVisible == 1 && m.Comment && m.Comment[0]) {

@@ -46,7 +46,7 @@ Composition DescribeComposition(const TDynaArray& slides, int32_t current, int32
 // same surface: it need not be composed again.
 struct CompositionInputs {
     struct Member {
-        const uint8_t* Pixels = nullptr; // the member's picture
+        uint64_t Picture = 0;            // the member's picture (its identity)
         int32_t Dx = 0, Dy = 0;          // its path offset
         bool operator==(const Member&) const = default;
     };
@@ -65,21 +65,20 @@ CompositionInputs CompositionInputsAt(TDynaArray& slides, int32_t current, int32
 // Pictures as a show draws them, scaled to the size they take on the
 // surface, kept from one composition to the next. A picture moving along
 // its path keeps its size, so drawing it again is a copy of rows instead of
-// sampling the big photo anew. The pictures are known by their pixels'
-// address: the slides must stay as they are while the store is in use (a
-// running show), and it is emptied of what a composition did not draw.
+// sampling the big photo anew. The pictures are known by their identity in
+// the picture store, and it is emptied of what a composition did not draw.
 class ScaledPictures {
 public:
     // The picture drawn at pw x ph, made on first use; null when there is
     // no memory for it (the picture is then drawn directly).
-    const QImage* get(const raster::TDibRecord& picture, int32_t pw, int32_t ph);
+    const QImage* get(uint64_t identity, const raster::TDibRecord& picture, int32_t pw, int32_t ph);
     // Forgets every picture not asked for since the last call.
     void keepOnlyUsed();
     void clear() { m_pictures.clear(); }
 
 private:
     struct Entry {
-        const uint8_t* Pixels;
+        uint64_t Identity;
         int32_t Width, Height;
         QImage Scaled;
         bool Used;

@@ -1,8 +1,16 @@
 #include "show/intake.h"
 
+#include "platform/messages.h"
 #include "platform/msgbox.h"
-#include "raster/fingerprint.h"
+#include "raster/codec.h"
+#include "raster/codecs/jpegupright.h"
+#include "raster/exiforientation.h"
+#include "raster/imageheader.h"
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -10,14 +18,11 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace show {
 
 namespace {
-// The show file's picture formats of kept bytes.
-constexpr uint8_t kPictureJpeg = 0;
-constexpr uint8_t kPictureGif = 1;
-
 // How long take waits for a picture before it lets idle run again.
 constexpr auto kIdleSlice = std::chrono::milliseconds(10);
 
@@ -25,28 +30,126 @@ int cores()
 {
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
+
+void postProgress(QObject* window, int percent)
+{
+    platform::SendMessage(window, platform::WM_USER, percent);
+}
+
+// A JPEG as it comes: its header tells the size, and a decoding at an
+// eighth reads every coded block, so a damaged file is told now, not when
+// the show first draws it.
+raster::ImageError checkJpeg(raster::Bytes bytes, PictureHeader& header)
+{
+    raster::ImageHeader h;
+    raster::ImageError error = raster::readImageHeader(bytes, raster::FormatJIF, h);
+    if (error != raster::ImageError::None)
+        return error;
+    raster::DibGuard reduced;
+    error = raster::decodeJpegReduced(bytes, 8, reduced);
+    header = {h.Width, h.Height, h.BitCount};
+    return error;
+}
+
+PictureHeader headerOf(const raster::TDibRecord& dib)
+{
+    return {raster::DibWidth(dib), raster::DibHeight(dib), raster::DibBitCount(dib)};
+}
 } // namespace
+
+LoadedPicture::~LoadedPicture()
+{
+    ReleasePicture(Picture);
+}
+
+LoadedPicture::LoadedPicture(LoadedPicture&& other) noexcept
+    : Picture(std::exchange(other.Picture, nullptr)), ErrorText(std::move(other.ErrorText)),
+      KeepBytes(std::exchange(other.KeepBytes, false))
+{
+}
+
+LoadedPicture& LoadedPicture::operator=(LoadedPicture&& other) noexcept
+{
+    if (this != &other) {
+        ReleasePicture(std::exchange(Picture, std::exchange(other.Picture, nullptr)));
+        ErrorText = std::move(other.ErrorText);
+        KeepBytes = std::exchange(other.KeepBytes, false);
+    }
+    return *this;
+}
 
 LoadedPicture LoadPicture(const QString& path, QObject* progressWindow)
 {
     LoadedPicture loaded;
-    raster::OpenedFile opened;
-    raster::TDibRecord picture;
-    raster::OpenDib(&picture, path, raster::FormatAuto, progressWindow, opened);
-    if (!picture.Bits) {
-        loaded.ErrorText = raster::DibErrorText(picture);
-        // Whatever a failed reading left behind goes with it.
-        if (picture.Info)
-            raster::deldib(picture);
-        return loaded;
+    auto fail = [&loaded](raster::ImageError error) {
+        loaded.ErrorText = raster::imageErrorText(error);
+        return std::move(loaded);
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(raster::ImageError::FileMissing);
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        return fail(raster::ImageError::CannotRead);
+    const qint64 size = file.size();
+    if (size <= 0)
+        return fail(raster::ImageError::Damaged);
+    QByteArray readBytes;
+    const uchar* data = file.map(0, size);
+    if (!data) {
+        readBytes = file.readAll();
+        if (readBytes.size() != size)
+            return fail(raster::ImageError::CannotRead);
+        data = reinterpret_cast<const uchar*>(readBytes.constData());
     }
-    loaded.Picture.reset(picture);
-    if ((opened.Format == raster::FormatJIF || opened.Format == raster::FormatGIF) && !opened.Bytes.empty()) {
-        loaded.KeepBytes = true;
-        loaded.Format = opened.Format == raster::FormatJIF ? kPictureJpeg : kPictureGif;
-        loaded.Bytes = std::move(opened.Bytes);
-        loaded.Fingerprint = raster::DibFingerprint(loaded.Picture.get());
+    const raster::Bytes bytes(data, size_t(size));
+    postProgress(progressWindow, 0);
+
+    const raster::Codec* codec = raster::codecForContent(bytes);
+    if (!codec)
+        return fail(raster::ImageError::UnknownFormat);
+    raster::DibGuard picture;
+    raster::ImageError error = raster::ImageError::None;
+    if (codec == raster::codecForFormat(raster::FormatJIF) && raster::jpegOrientation(bytes) == 1) {
+        PictureHeader header;
+        error = checkJpeg(bytes, header);
+        if (error == raster::ImageError::None) {
+            loaded.Picture = StoreEncoded(kShowPictureJpeg, bytes, header);
+            loaded.KeepBytes = true;
+        }
+    } else if (codec == raster::codecForFormat(raster::FormatJIF)) {
+        // Turned upright: the turned file is kept, or where none could be
+        // made, the upright picture is.
+        raster::UprightJpeg upright;
+        error = raster::decodeJpegUpright(bytes, picture, &upright, {});
+        if (error == raster::ImageError::None && !upright.Bytes.empty()) {
+            loaded.Picture = StoreEncoded(kShowPictureJpeg, upright.Bytes, headerOf(picture.get()));
+            loaded.KeepBytes = true;
+        } else if (error == raster::ImageError::None) {
+            loaded.Picture = StorePicture(picture.release());
+        }
+    } else {
+        error = raster::decodeImage(bytes, raster::FormatAuto, picture);
+        if (error == raster::ImageError::None && codec == raster::codecForFormat(raster::FormatGIF)) {
+            loaded.Picture = StoreEncoded(kShowPictureGif, bytes, headerOf(picture.get()));
+            loaded.KeepBytes = true;
+        } else if (error == raster::ImageError::None) {
+            // Encoded once, as saving the show would encode it.
+            const bool trueColour = raster::DibBitCount(picture.get()) == 24;
+            raster::EncodeOptions options;
+            options.format = trueColour ? raster::FormatJIF : raster::FormatGIF;
+            options.jpegQuality = raster::JPEGQual();
+            std::vector<uint8_t> encoded;
+            error = raster::encodeImage(picture.get(), options.format, encoded, options);
+            if (error == raster::ImageError::None)
+                loaded.Picture = StoreEncoded(trueColour ? kShowPictureJpeg : kShowPictureGif, encoded);
+        }
     }
+    if (error != raster::ImageError::None)
+        return fail(error);
+    if (!loaded.Picture)
+        return fail(raster::ImageError::OutOfMemory);
+    postProgress(progressWindow, 100);
     return loaded;
 }
 
@@ -54,15 +157,13 @@ TSlideRecord* AddPictureSlide(ShowDocument& show, LoadedPicture& loaded, const Q
 {
     if (!loaded.ok())
         return nullptr;
-    TSlideRecord* slide = AddNewSlide(show, loaded.Picture.get(), fileName);
+    TSlideRecord* slide = AddBlankSlide(show);
     if (!slide)
         return nullptr;
-    loaded.Picture.release();
-    if (loaded.KeepBytes)
-        KeepPictureBytes(*slide, loaded.Format, std::move(loaded.Bytes), loaded.Fingerprint);
+    slide->FileName = NewString(fileName);
+    SetNewSlideValues(*slide);
+    slide->Picture = std::exchange(loaded.Picture, nullptr);
     loaded.KeepBytes = false;
-    loaded.Bytes = {};
-    loaded.Fingerprint = 0;
     return slide;
 }
 

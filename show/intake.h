@@ -3,10 +3,12 @@
 // slide made from it, the message when it cannot be read, and many files
 // read on every core at once while the caller takes them in order.
 //
-// A JPEG or GIF file keeps its bytes with the slide (TPictureBytes), so
-// saving the show writes the photo as it came, never encoded again.
+// A JPEG or GIF file goes into the picture store with its own bytes (a
+// JPEG turned upright first when its EXIF says so), so saving the show
+// writes the photo as it came, never encoded again; a picture of another
+// format is encoded once, as saving would encode it. Nothing is kept
+// decoded: the slide's picture is decoded when something needs it.
 
-#include "raster/dibguard.h"
 #include "show/slide.h"
 
 #include <QObject>
@@ -20,16 +22,20 @@
 
 namespace show {
 
-// One picture file, read.
+// One picture file, read into the picture store.
 struct LoadedPicture {
-    raster::DibGuard Picture;   // no pixels when the file could not be read
-    QString ErrorText;          // the raster library's reason then
-    bool KeepBytes = false;     // Bytes are the JPEG or GIF file it came from
-    uint8_t Format = 0;         // the show file's picture format of Bytes: 0 JPEG, 1 GIF
-    std::vector<uint8_t> Bytes;
-    uint64_t Fingerprint = 0;   // the picture's, when KeepBytes
+    LoadedPicture() = default;
+    ~LoadedPicture();
+    LoadedPicture(LoadedPicture&& other) noexcept;
+    LoadedPicture& operator=(LoadedPicture&& other) noexcept;
+    LoadedPicture(const LoadedPicture&) = delete;
+    LoadedPicture& operator=(const LoadedPicture&) = delete;
 
-    bool ok() const { return bool(Picture); }
+    StoredPicture* Picture = nullptr; // a reference; null when the file could not be read
+    QString ErrorText;                // the raster library's reason then
+    bool KeepBytes = false;           // the store holds the JPEG or GIF file itself (or turned upright)
+
+    bool ok() const { return Picture != nullptr; }
 };
 
 // Reads a picture file, its format taken from its content. Progress goes to
@@ -37,9 +43,8 @@ struct LoadedPicture {
 LoadedPicture LoadPicture(const QString& path, QObject* progressWindow = nullptr);
 
 // Appends a slide with the values of a newly added picture, taking over
-// the loaded picture and its kept bytes; null (and the show unchanged, the
-// picture still loaded) when the slide list has no room or loaded holds no
-// picture.
+// the loaded picture; null (and the show unchanged, the picture still
+// loaded) when the slide list has no room or loaded holds no picture.
 TSlideRecord* AddPictureSlide(ShowDocument& show, LoadedPicture& loaded, const QString& fileName);
 
 // Tells the user that the file name could not be loaded: a box with only

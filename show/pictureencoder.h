@@ -18,16 +18,12 @@ namespace show {
 // encoded bytes.
 struct EncodedPicture {
     uint8_t Format = 0;
-    // The slide's kept bytes while they still serve its picture (not
-    // copied; they live as long as the slide)...
-    const std::vector<uint8_t>* Kept = nullptr;
-    // ...otherwise the picture encoded anew; empty when it could not be.
+    // The picture's bytes: those it was read or added with while it is
+    // unchanged, else the picture encoded anew; empty when it could not be.
     std::vector<uint8_t> Encoded;
+    bool Unchanged = false; // Encoded are the bytes it was read or added with
 
-    std::span<const uint8_t> bytes() const
-    {
-        return Kept ? std::span<const uint8_t>(*Kept) : std::span<const uint8_t>(Encoded);
-    }
+    std::span<const uint8_t> bytes() const { return Encoded; }
 };
 
 // Runs work(i) for every slide i of count, on up to as many threads as

@@ -8,10 +8,12 @@
 #include "raster/fingerprint.h"
 #include "raster/rasterio.h"
 #include "show/pictureencoder.h"
+#include "show/picturestore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <fcntl.h>
@@ -114,6 +116,9 @@ private:
     int m_fd = -1;
 };
 
+// Tests have no folder that refuses new files (they run with every right).
+bool g_saveInPlaceForTest = false;
+
 QString programFolder()
 {
     QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
@@ -142,12 +147,17 @@ public:
     bool flushTo(QSaveFile& file)
     {
         const bool ok = file.write(m_buffer) == m_buffer.size();
+        m_written += m_buffer.size();
         m_buffer.clear();
         return ok;
     }
+    // Bytes flushed so far, plus those written past the buffer.
+    int64_t written() const { return m_written; }
+    void wrote(int64_t size) { m_written += size; }
 
 private:
     QByteArray m_buffer;
+    int64_t m_written = 0;
 };
 
 // The stored form of a path: bare when asked for, or when it lies in the
@@ -159,20 +169,24 @@ QString storedPath(const QString& name, const QString& showFolder, bool namesOnl
     return name;
 }
 
-// The picture block of a slide: its kept bytes while they still serve its
-// picture, otherwise the picture written through the raster library into a
-// temporary file and read back; no bytes when it could not be written.
-// Runs on the encoder's threads, so it only reads the slide.
+// The picture block of a slide: the bytes it was read or added with while
+// the picture is unchanged, otherwise the picture written through the raster
+// library into a temporary file and read back; no bytes when it could not
+// be written. Runs on the encoder's threads, so it only reads the slide.
 EncodedPicture encodedPicture(const TSlideRecord& slide, int jpegQuality)
 {
     EncodedPicture block;
-    if (const TPictureBytes* kept = UnchangedPictureBytes(slide)) {
-        block.Format = kept->Format;
-        block.Kept = &kept->Bytes;
+    block.Format = kPictureGif; // no picture is no 24-bit picture
+    if (!slide.Picture)
+        return block;
+    if (ReadShowBytes(slide.Picture, block.Format, block.Encoded)) {
+        block.Unchanged = true;
         return block;
     }
-    block.Format = raster::DibBitCount(slide.Dib) == 24 ? kPictureJpeg : kPictureGif;
-    if (!slide.Dib.Bits)
+    block.Encoded.clear();
+    const PictureHold picture = FullPicture(slide);
+    block.Format = raster::DibBitCount(picture.dib()) == 24 ? kPictureJpeg : kPictureGif;
+    if (!picture)
         return block;
     TempPicture temp;
     if (!temp.created())
@@ -181,7 +195,7 @@ EncodedPicture encodedPicture(const TSlideRecord& slide, int jpegQuality)
     options.format = rasterFormat(block.Format);
     options.jpegQuality = jpegQuality;
     std::vector<uint8_t> bytes;
-    if (raster::encodeImage(slide.Dib, options.format, bytes, options) != raster::ImageError::None ||
+    if (raster::encodeImage(picture.dib(), options.format, bytes, options) != raster::ImageError::None ||
         !temp.write(bytes.data(), bytes.size()) || !temp.closeFile())
         return block;
     QFile back(temp.path());
@@ -251,6 +265,29 @@ public:
         const int32_t n = i32();
         return platform::decodeFileText(block(n));
     }
+    // Where the next read starts in the file.
+    qint64 pos() const { return m_file.pos(); }
+    // Reads up to size bytes from here without moving on (fewer at the
+    // end of the file's length).
+    std::vector<uint8_t> peek(qint64 size)
+    {
+        size = std::clamp<qint64>(size, 0, m_left);
+        std::vector<uint8_t> b;
+        if (!m_ok)
+            return b;
+        const qint64 at = m_file.pos();
+        b.resize(size_t(size));
+        if (m_file.read(reinterpret_cast<char*>(b.data()), size) != size || !m_file.seek(at))
+            m_ok = false;
+        return b;
+    }
+    bool skip(qint64 size)
+    {
+        if (!m_ok || size < 0 || size > m_left || !m_file.seek(m_file.pos() + size))
+            return m_ok = false;
+        m_left -= size;
+        return true;
+    }
     std::vector<uint8_t> bytes(qint64 size)
     {
         if (!m_ok || size < 0 || size > m_left)
@@ -274,81 +311,19 @@ QString readPath(const QString& stored, const QString& showFolder)
     return stored;
 }
 
-// A slide's stored picture, read from the file and waiting to be decoded.
-struct PictureJob {
-    uint32_t slide = 0;
-    uint8_t format = 0;
-    std::vector<uint8_t> bytes;
-    raster::TDibRecord picture{};
-    uint64_t fingerprint = 0; // the decoded picture's, for its kept bytes
-};
-
-// Rebuilds the picture from its stored bytes, through a temporary file and
-// the raster library. A picture that cannot be rebuilt stays empty.
-void decodePicture(PictureJob& job)
+// The header of a picture block at the reader's position: the first bytes
+// of the block, or all of it when those do not reach the picture's size.
+PictureHeader readBlockHeader(Reader& in, qint64 length, uint8_t format)
 {
-    TempPicture temp;
-    if (!temp.created() || !temp.write(job.bytes.data(), job.bytes.size()) || !temp.closeFile())
-        return;
-    raster::OpenDib(&job.picture, temp.path(), rasterFormat(job.format), nullptr);
-    if (!job.picture.Bits) {
-        if (job.picture.Info)
-            raster::deldib(job.picture);
-        job.picture = raster::TDibRecord{};
-        return;
-    }
-    job.fingerprint = raster::DibFingerprint(job.picture);
-}
-
-// Decodes every picture, on as many cores as there are (the pictures are
-// independent; decoding is most of the time a show takes to open). This
-// thread reports 0 to progressWindow, then k * 100 div n once the k-th of
-// the n pictures is finished, for k = 1..n, and nothing else.
-void decodePictures(std::vector<PictureJob>& jobs, QObject* progressWindow)
-{
-    platform::SendMessage(progressWindow, platform::WM_USER, 0);
-    std::atomic<size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable finished;
-    size_t done = 0;
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-            decodePicture(jobs[i]);
-            std::lock_guard lock(mutex);
-            ++done;
-            finished.notify_one();
-        }
-    };
-    const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    std::vector<std::thread> threads;
-    for (size_t k = 0; k < std::min(cores, jobs.size()); ++k) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer threads, same result
-        }
-    }
-    if (threads.empty())
-        work();
-    // One report per finished picture, in order, however many the threads
-    // finished since this thread last looked.
-    size_t reported = 0;
-    for (std::unique_lock lock(mutex); reported < jobs.size();) {
-        finished.wait(lock, [&] { return done > reported; });
-        const size_t now = done;
-        lock.unlock();
-        while (reported < now) {
-            ++reported;
-            platform::SendMessage(progressWindow, platform::WM_USER, intptr_t(reported * 100 / jobs.size()));
-        }
-        lock.lock();
-    }
-    for (std::thread& t : threads)
-        t.join();
+    constexpr qint64 kHead = 256 * 1024;
+    PictureHeader header = ReadPictureSize(in.peek(std::min(length, kHead)), format);
+    if (!header.valid() && length > kHead)
+        header = ReadPictureSize(in.peek(length), format);
+    return header;
 }
 
 bool readSlide(Reader& in, TDynaArray& slides, void** currentNode, const QString& showFolder,
-               std::vector<PictureJob>& pictures)
+               const QString& showPath)
 {
     TSlideRecord* slide = AddBlankSlide(slides, currentNode);
     if (!slide)
@@ -391,10 +366,25 @@ bool readSlide(Reader& in, TDynaArray& slides, void** currentNode, const QString
         node->Y = in.i32();
     }
 
+    // The picture stays in the file: its header tells its size, and its
+    // bytes are read from there when it is needed.
     const uint8_t format = in.u8();
-    std::vector<uint8_t> picture = in.bytes(in.i32());
-    if (!in.ok())
+    const int32_t length = in.i32();
+    if (!in.ok() || length < 0 || length > in.left())
         return false;
+    const qint64 offset = in.pos();
+    PictureHeader header;
+    if ((format == kPictureJpeg || format == kPictureGif) && length > 0)
+        header = readBlockHeader(in, length, format);
+    if (!in.skip(length))
+        return false;
+    // Pictures whose header tells no size and other format bytes leave the
+    // slide without a picture.
+    if (header.valid()) {
+        slide->Picture = StoreFileRange(showPath, offset, length, format, header);
+        if (!slide->Picture)
+            return false;
+    }
 
     TSlideFont& font = *slide->Font;
     font.Charset = in.u8();
@@ -404,14 +394,7 @@ bool readSlide(Reader& in, TDynaArray& slides, void** currentNode, const QString
     font.PixelsPerInch = in.i32();
     font.Size = in.i32();
     font.Style = in.u8();
-    if (!in.ok())
-        return false;
-
-    // Decoded once the whole file is known to be sound; other format
-    // bytes leave the slide without a picture.
-    if ((format == kPictureJpeg || format == kPictureGif) && !picture.empty())
-        pictures.push_back({slides.Count() - 1, format, std::move(picture), {}, 0});
-    return true;
+    return in.ok();
 }
 
 } // namespace
@@ -433,6 +416,18 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* 
     // new file takes the old one's place only once it is complete; where
     // the folder forbids making a file beside it but the file itself may
     // be written, it is written in place, keeping its permissions.
+    // Written in place, the file would be overwritten while its pictures
+    // are still read from it: those move into the picture store first.
+    const QString target = QFileInfo(folder + name).absoluteFilePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0 || g_saveInPlaceForTest) {
+        for (uint32_t i = 0; i < show.Slides.Count(); ++i) {
+            StoredPicture* picture = show.slide(i)->Picture;
+            if (ReadsFrom(picture, target) && !CopyOut(picture)) {
+                showStop(failText);
+                return false;
+            }
+        }
+    }
     QSaveFile file(folder + name);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -456,6 +451,14 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* 
     // is done with before the file is put in place or a failure is told.
     const uint32_t count = show.Slides.Count();
     const int quality = raster::JPEGQual();
+    // Where each picture's bytes went, so its picture reads them from the
+    // new file once it is in place.
+    struct Written {
+        int64_t Offset = 0;
+        int64_t Length = 0;
+        uint8_t Format = 0;
+    };
+    std::vector<Written> written(count);
     std::optional<PictureEncoder> encoder;
     if (ok)
         encoder.emplace(count, [&show, quality](uint32_t i) { return encodedPicture(*show.slide(i), quality); });
@@ -500,9 +503,12 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* 
         out.u8(picture.Format);
         out.i32(int32_t(bytes.size()));
         ok = out.flushTo(file);
-        if (ok && !bytes.empty())
+        written[i] = {out.written(), int64_t(bytes.size()), picture.Format};
+        if (ok && !bytes.empty()) {
             ok = file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
                  qint64(bytes.size());
+            out.wrote(int64_t(bytes.size()));
+        }
         // The disk starts on what is written while the rest follows, so the
         // flush before the file takes the old one's place has little left
         // to wait for.
@@ -520,8 +526,17 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* 
         showStop(failText);
         return false;
     }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (written[i].Length > 0)
+            MovedTo(show.slide(i)->Picture, target, written[i].Offset, written[i].Length, written[i].Format);
+    }
     show.ShowFileName = path;
     return true;
+}
+
+void SetSaveInPlaceForTest(bool inPlace)
+{
+    g_saveInPlaceForTest = inPlace;
 }
 
 bool OpenFile(ShowDocument& show, const QString& path, QObject* progressWindow)
@@ -555,21 +570,17 @@ bool OpenFile(ShowDocument& show, const QString& path, QObject* progressWindow)
     const int32_t playBar = in.i32();
     const int32_t count = in.i32();
     bool ok = in.ok();
-    std::vector<PictureJob> pictures;
-    for (int32_t i = 0; ok && i < count; ++i)
-        ok = readSlide(in, slides, reinterpret_cast<void**>(&currentNode), folder, pictures);
+    const QString fullPath = QFileInfo(file).absoluteFilePath();
+    platform::SendMessage(progressWindow, platform::WM_USER, 0);
+    for (int32_t i = 0; ok && i < count; ++i) {
+        ok = readSlide(in, slides, reinterpret_cast<void**>(&currentNode), folder, fullPath);
+        if (ok)
+            platform::SendMessage(progressWindow, platform::WM_USER, intptr_t(int64_t(i + 1) * 100 / count));
+    }
     if (!ok) {
         ClearSlides(slides);
         showStop(invalidFileText());
         return false;
-    }
-    decodePictures(pictures, progressWindow);
-    for (PictureJob& job : pictures) {
-        if (!job.picture.Bits)
-            continue;
-        TSlideRecord& slide = *ElementAt<TSlideRecord>(slides, job.slide);
-        slide.Dib = job.picture;
-        KeepPictureBytes(slide, job.format, std::move(job.bytes), job.fingerprint);
     }
 
     settings.MusicFile = music;

@@ -42,6 +42,10 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* 
 // and the show in memory is as it was.
 bool OpenFile(ShowDocument& show, const QString& path, QObject* progressWindow = nullptr);
 
+// Makes SaveFile act as in a folder that refuses new files: pictures read
+// from the target move into the picture store first. For tests.
+void SetSaveInPlaceForTest(bool inPlace);
+
 // The folder a show file name refers to, with a trailing separator: its own
 // folder part, or the program's folder for a bare name.
 QString ShowFolder(const QString& path);

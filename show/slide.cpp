@@ -4,6 +4,7 @@
 #include "platform/random.h"
 #include "raster/fingerprint.h"
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
 #include "show/transitions.h"
 
 #include <cmath>
@@ -113,7 +114,7 @@ TSlideRecord* AddNewSlide(ShowDocument& show, const TDibRecord& picture, const Q
     TSlideRecord* slide = AddBlankSlide(show);
     if (!slide)
         return nullptr;
-    slide->Dib = picture;
+    slide->Picture = StorePicture(picture);
     slide->FileName = NewString(fileName);
     SetNewSlideValues(*slide);
     return slide;
@@ -121,14 +122,12 @@ TSlideRecord* AddNewSlide(ShowDocument& show, const TDibRecord& picture, const Q
 
 void ReleaseSlide(TSlideRecord& slide)
 {
-    if (slide.Dib.Bits || slide.Dib.Info)
-        raster::deldib(slide.Dib);
+    ReleasePicture(slide.Picture);
     std::free(slide.FileName);
     std::free(slide.Comment);
     std::free(slide.SoundFile);
     delete slide.Font;
     delete slide.Nodes;
-    delete slide.PictureBytes;
     std::memset(static_cast<void*>(&slide), 0, sizeof slide);
 }
 
@@ -159,34 +158,13 @@ void ClearSlides(TDynaArray& slides)
 
 void SetSlidePicture(TSlideRecord& slide, const TDibRecord& picture)
 {
-    if (slide.Dib.Bits || slide.Dib.Info)
-        raster::deldib(slide.Dib);
-    slide.Dib = picture;
-    PictureChanged(slide);
+    SetSlidePicture(slide, StorePicture(picture));
 }
 
-void KeepPictureBytes(TSlideRecord& slide, uint8_t format, std::vector<uint8_t> bytes, uint64_t fingerprint)
+void SetSlidePicture(TSlideRecord& slide, StoredPicture* picture)
 {
-    if (!slide.PictureBytes)
-        slide.PictureBytes = new TPictureBytes;
-    TPictureBytes& kept = *slide.PictureBytes;
-    kept.Format = format;
-    kept.Bytes = std::move(bytes);
-    kept.Fingerprint = fingerprint ? fingerprint : raster::DibFingerprint(slide.Dib);
-}
-
-void PictureChanged(TSlideRecord& slide)
-{
-    delete slide.PictureBytes;
-    slide.PictureBytes = nullptr;
-}
-
-const TPictureBytes* UnchangedPictureBytes(const TSlideRecord& slide)
-{
-    const TPictureBytes* kept = slide.PictureBytes;
-    if (!kept || !slide.Dib.Bits || kept->Fingerprint != raster::DibFingerprint(slide.Dib))
-        return nullptr;
-    return kept;
+    ReleasePicture(slide.Picture);
+    slide.Picture = picture;
 }
 
 bool IsVideoSlide(const TSlideRecord& slide)

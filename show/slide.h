@@ -4,8 +4,8 @@
 //
 // TSlideRecord is a plain record kept by value in a TDynaArray, so it stays
 // trivially copyable: everything a slide owns (its strings, its font, its
-// node list, its picture's pixels and the encoded bytes of its picture) is
-// reached through pointers, and ReleaseSlide releases all of it.
+// node list, its reference to its picture in the picture store) is reached
+// through pointers, and ReleaseSlide releases all of it.
 
 #include "platform/wintypes.h"
 #include "raster/dibrecord.h"
@@ -61,22 +61,10 @@ struct TSlideFont {
     bool operator==(const TSlideFont&) const = default;
 };
 
-// The encoded picture a slide's picture was decoded from (a show file's
-// picture block, or the JPEG or GIF file it was added from), kept while the
-// picture is unchanged so that saving writes these bytes again instead of
-// encoding the picture anew.
-struct TPictureBytes {
-    uint8_t Format = 0;          // the show file's picture format: 0 JPEG, 1 GIF
-    std::vector<uint8_t> Bytes;
-    // What the picture showed when the bytes were kept (raster's
-    // DibFingerprint): the bytes serve only while it still shows that, so
-    // an edit in place, a new colour table or a picture made anew at the
-    // same address is encoded again.
-    uint64_t Fingerprint = 0;
-};
+class StoredPicture;
 
 struct TSlideRecord {
-    TDibRecord Dib;              // the decoded picture, owned; may hold no pixels
+    StoredPicture* Picture;      // a reference of the picture store, or null: no picture
     char* FileName;              // owned, UTF-8, zero-terminated; may be null
     uint8_t CollageMember;
     uint8_t CommentVisible;
@@ -103,7 +91,6 @@ struct TSlideRecord {
     int32_t UserTextX;
     int32_t UserTextY;
     TDynaArray* Nodes;           // owned, elements TNodePoint
-    TPictureBytes* PictureBytes; // owned or null: run-time only
 };
 static_assert(std::is_trivially_copyable_v<TSlideRecord>);
 
@@ -158,18 +145,13 @@ void RemoveSlide(TDynaArray& slides, int32_t i);
 // Releases every slide and empties the list.
 void ClearSlides(TDynaArray& slides);
 
-// Replaces the slide's picture by picture (taken over); the old one and its
-// kept bytes are released.
+// Replaces the slide's picture by picture (taken over, stored as a changed
+// picture); the old one is released. A picture without pixels leaves the
+// slide without one.
 void SetSlidePicture(TSlideRecord& slide, const TDibRecord& picture);
-// Keeps bytes as the encoded form of the slide's current picture. A caller
-// that already has the picture's fingerprint passes it; 0 takes it here.
-void KeepPictureBytes(TSlideRecord& slide, uint8_t format, std::vector<uint8_t> bytes, uint64_t fingerprint = 0);
-// Drops the kept bytes. Editing a picture need not call it (the kept bytes
-// are checked against the picture's content), but it frees them at once.
-void PictureChanged(TSlideRecord& slide);
-// The kept bytes when the slide's picture still shows what they were kept
-// for, else null.
-const TPictureBytes* UnchangedPictureBytes(const TSlideRecord& slide);
+// Replaces the slide's picture by a stored one (the slide takes over the
+// reference; null: no picture).
+void SetSlidePicture(TSlideRecord& slide, StoredPicture* picture);
 
 // A slide made from a video file (".AVI", ".MPE", ".MPA", ".MPG", ".MPEG").
 bool IsVideoSlide(const TSlideRecord& slide);

@@ -4,6 +4,7 @@
 #include "tools/commands.h"
 
 #include "raster/dibrecord.h"
+#include "show/picturestore.h"
 #include "show/showfile.h"
 
 #include <QFileInfo>
@@ -28,15 +29,14 @@ QJsonObject fontJson(const show::TSlideFont& font)
 
 QJsonValue pictureJson(const show::TSlideRecord& slide)
 {
-    if (!slide.Dib.Bits)
+    if (!show::HasPicture(slide))
         return QJsonValue::Null;
-    const show::TPictureBytes* kept = show::UnchangedPictureBytes(slide);
-    const int format = kept ? kept->Format : (raster::DibBitCount(slide.Dib) == 24 ? 0 : 1);
+    const show::PictureHeader size = show::SlidePictureSize(slide);
     return QJsonObject{
-        {"Format", format},
-        {"Width", raster::DibWidth(slide.Dib)},
-        {"Height", raster::DibHeight(slide.Dib)},
-        {"BitCount", raster::DibBitCount(slide.Dib)},
+        {"Format", show::ShowFormatOf(slide.Picture)},
+        {"Width", size.Width},
+        {"Height", size.Height},
+        {"BitCount", size.BitCount},
     };
 }
 

@@ -11,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "platform/scanner.h"
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
 #include "show/progresspanel.h"
 #include "show/showfile.h"
 #include "show/showform.h"
@@ -254,7 +255,7 @@ TEST(EditorMainForm, SavingLetsTheWindowRunAndShowsProgress)
     show::ShowDocument back;
     ASSERT_TRUE(show::OpenFile(back, target));
     ASSERT_EQ(back.Slides.Count(), uint32_t(kSlides));
-    EXPECT_EQ(raster::DibWidth(back.slide(kSlides - 1)->Dib), 240);
+    EXPECT_EQ(raster::DibWidth(show::FullPicture(*back.slide(kSlides - 1)).dib()), 240);
     e.form->removeEventFilter(&scans);
     show::ClearSlides(e.form->document().Slides);
 }
@@ -375,7 +376,7 @@ TEST(EditorMainForm, AddingFilesFromTheBrowser)
     auto* imageList = e.find<QListWidget>("ImageList");
     EXPECT_EQ(imageList->currentRow(), 1);
     EXPECT_EQ(imageList->selectedItems().size(), 1);
-    EXPECT_EQ(raster::DibWidth(e.form->document().slide(1)->Dib), 40);
+    EXPECT_EQ(raster::DibWidth(show::FullPicture(*e.form->document().slide(1)).dib()), 40);
     EXPECT_EQ(e.form->favourites().folders(), QStringList{folder});
     EXPECT_EQ(e.form->ProStatus(), 0);
 
@@ -498,7 +499,7 @@ TEST(EditorMainForm, AScanBecomesASlideNamedScannedJpg)
     EXPECT_EQ(imageList->selectedItems()[0]->text(), "scanned.jpg");
     testutil::Rgb expected;
     ASSERT_TRUE(testutil::readPnm(testutil::readFile(picture), expected));
-    EXPECT_EQ(testutil::maxDifference(e.form->document().slide(1)->Dib, expected), 0);
+    EXPECT_EQ(testutil::maxDifference(show::FullPicture(*e.form->document().slide(1)).dib(), expected), 0);
     // A scan has no folder: the favourites are those of the file.
     EXPECT_EQ(e.form->favourites().folders().size(), 1);
     e.form->hide();

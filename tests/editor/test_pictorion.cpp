@@ -18,8 +18,10 @@
 #include "platform/scanner.h"
 #include "raster/rasterio.h"
 #include "retouch/retouchview.h"
+#include "show/picturestore.h"
 #include "show/showfile.h"
 #include "show/slide.h"
+#include "tests/keptbytes.h"
 #include "tests/testutil.h"
 
 #include <QAction>
@@ -114,14 +116,15 @@ TEST(EditorPictorion, ARectangleDrawnInPictorionIsSavedWithTheShow)
             tabs->setCurrentIndex(i);
     QCoreApplication::processEvents();
 
-    const uint8_t* own = e.slide(0).Dib.Bits;
+    raster::DibGuard own(raster::MakeDIBCopy(show::FullPicture(e.slide(0)).dib()));
     bool placeholderShown = false;
     platform::DialogScript dialogs({[&](QDialog& dialog) {
         TDIBMainForm& p = pictorionOf(dialog);
-        const raster::TDibRecord& meanwhile = e.slide(0).Dib;
+        const show::PictureHold meanwhileHold = show::FullPicture(e.slide(0));
+        const raster::TDibRecord& meanwhile = meanwhileHold.dib();
         placeholderShown = DibWidth(meanwhile) == 320 && DibHeight(meanwhile) == 200 &&
                            getpixel(meanwhile, 100, 100) == 0xFFFFFFu;
-        EXPECT_EQ(p.document().Image.Bits, own); // the slide's own storage, not a copy
+        EXPECT_TRUE(testutil::identical(p.document().Image, own.get())); // the slide's picture
         p.toolButton(imageeditor::ToolButton::ShapeBtn)->click();
         p.ToolPages->TypBox->setCurrentText(QStringLiteral("Rechteck"));
         p.ToolPages->StilBox->setCurrentText(QStringLiteral("Gefüllt"));
@@ -137,12 +140,13 @@ TEST(EditorPictorion, ARectangleDrawnInPictorionIsSavedWithTheShow)
     mouse(grid, QEvent::MouseButtonDblClick, {20, 20}, Qt::LeftButton);
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_TRUE(placeholderShown);
-    EXPECT_EQ(getpixel(e.slide(0).Dib, 15, 15), 0x0000FFu);
+    EXPECT_EQ(getpixel(show::FullPicture(e.slide(0)).dib(), 15, 15), 0x0000FFu);
     e.form->findChild<QToolButton*>(QStringLiteral("SaveBtn"))->click();
 
     show::ShowDocument reread;
     ASSERT_TRUE(show::OpenFile(reread, e.showPath));
-    const raster::TDibRecord& picture = reread.slide(0)->Dib;
+    const show::PictureHold pictureHold = show::FullPicture(*reread.slide(0));
+    const raster::TDibRecord& picture = pictureHold.dib();
     auto near = [&](int x, int y, uint32_t want) {
         const uint32_t got = getpixel(picture, x, y);
         for (int shift : {0, 8, 16})
@@ -158,7 +162,8 @@ TEST(EditorPictorion, ARectangleDrawnInPictorionIsSavedWithTheShow)
     show::ClearSlides(reread.Slides);
 }
 
-// The hand-over's edges: unchanged, the slide gets its own storage back;
+// The hand-over's edges: unchanged, the slide keeps its picture (and the
+// bytes it is saved with);
 // a picture reduced to 256 colours comes back with 8 bits and is saved as
 // GIF; Pictorion's document is left black 320 x 200 without undo; the
 // retouch view marks the whole picture.
@@ -166,8 +171,9 @@ TEST(EditorPictorion, HandOverEdges)
 {
     EditorWithShow e;
     ASSERT_TRUE(e.form->Pictorion());
+    const uint64_t own = show::SlidePictureIdentity(e.slide(1));
+    show::PictureStore::instance().releaseUnheld();
     const int liveBefore = raster::liveImageCount();
-    const uint8_t* own = e.slide(1).Dib.Bits;
     {
         platform::DialogScript dialogs({[](QDialog& dialog) {
             pictorionOf(dialog).action(QStringLiteral("ZurckzuLumivox1"))->trigger();
@@ -175,7 +181,8 @@ TEST(EditorPictorion, HandOverEdges)
         }});
         e.form->EditSlidePicture(1);
     }
-    EXPECT_EQ(e.slide(1).Dib.Bits, own);
+    EXPECT_EQ(show::SlidePictureIdentity(e.slide(1)), own);
+    show::PictureStore::instance().releaseUnheld();
     EXPECT_EQ(raster::liveImageCount(), liveBefore); // the placeholder is gone
     TDIBMainForm* pictorion = e.form->Pictorion();
     ASSERT_TRUE(pictorion);
@@ -207,7 +214,7 @@ TEST(EditorPictorion, HandOverEdges)
         }});
         e.form->EditSlidePicture(0);
     }
-    EXPECT_EQ(raster::DibBitCount(e.slide(0).Dib), 8);
+    EXPECT_EQ(raster::DibBitCount(show::FullPicture(e.slide(0)).dib()), 8);
     EXPECT_EQ(pictorion->document().UndoCount, 0);
     const retouch::TMarkRect whole{0, 0, 80, 60};
     EXPECT_EQ(retouch->view().MarkRect(), whole);
@@ -215,10 +222,10 @@ TEST(EditorPictorion, HandOverEdges)
     ASSERT_TRUE(e.form->SaveFile(e.showPath, false));
     show::ShowDocument reread;
     ASSERT_TRUE(show::OpenFile(reread, e.showPath));
-    ASSERT_TRUE(reread.slide(0)->PictureBytes);
-    EXPECT_EQ(reread.slide(0)->PictureBytes->Format, 1); // GIF
-    EXPECT_EQ(reread.slide(1)->PictureBytes->Format, 0); // JPEG
-    EXPECT_EQ(raster::DibBitCount(reread.slide(0)->Dib), 8);
+    ASSERT_TRUE(testutil::unchangedBytes(*reread.slide(0)));
+    EXPECT_EQ(testutil::unchangedBytes(*reread.slide(0))->Format, 1); // GIF
+    EXPECT_EQ(testutil::unchangedBytes(*reread.slide(1))->Format, 0); // JPEG
+    EXPECT_EQ(raster::DibBitCount(show::FullPicture(*reread.slide(0)).dib()), 8);
     show::ClearSlides(reread.Slides);
 }
 

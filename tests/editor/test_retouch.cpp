@@ -16,8 +16,10 @@
 #include "platform/msgbox.h"
 #include "raster/rasterio.h"
 #include "raster/testhooks.h"
+#include "show/picturestore.h"
 #include "show/showfile.h"
 #include "show/slide.h"
+#include "tests/keptbytes.h"
 #include "tests/testutil.h"
 
 #include <QAction>
@@ -82,7 +84,9 @@ public:
     {
         return *show::AddNewSlide(m_show, picture, name);
     }
-    raster::TDibRecord& picture(int i = 0) { return m_show.slide(uint32_t(i))->Dib; }
+    // The slide's full picture (the store keeps it while nothing else is
+    // decoded).
+    raster::TDibRecord& picture(int i = 0) { return show::FullPicture(*m_show.slide(uint32_t(i))).editable(); }
 
     int review = 1;
     std::vector<int> progress;
@@ -533,10 +537,10 @@ TEST(RetouchBrightness, OkKeepsCancelGivesThePictureBackByteForByte)
         SCOPED_TRACE(bits);
         Page p;
         show::TSlideRecord& slide = p.host.add(testutil::patternImage(50, 40, bits, 5));
-        raster::refreshPalette(slide.Dib);
-        show::KeepPictureBytes(slide, 0, {1, 2, 3});
+        raster::refreshPalette(show::FullPicture(slide).editable());
+        testutil::keepBytes(slide, 0, {1, 2, 3});
         p.page.refresh();
-        const PictureBytes original = bytesOf(slide.Dib);
+        const PictureBytes original = bytesOf(show::FullPicture(slide).dib());
         THKForm2* form = p.page.hkForm();
 
         // Sliders moved, then cancelled: the picture and its encoded bytes
@@ -547,14 +551,14 @@ TEST(RetouchBrightness, OkKeepsCancelGivesThePictureBackByteForByte)
                 EXPECT_EQ(form->TrackBar2->value(), 100);
                 form->TrackBar1->setValue(90);
                 form->TrackBar2->setValue(170);
-                EXPECT_NE(bytesOf(slide.Dib), original); // previewed at once
+                EXPECT_NE(bytesOf(show::FullPicture(slide).dib()), original); // previewed at once
                 return int(QDialog::Rejected);
             }});
             p.trigger("HelligkeitundKontrast1");
             EXPECT_EQ(dialogs.shown(), QStringList{"Helligkeit und Kontrast"});
         }
-        EXPECT_EQ(bytesOf(slide.Dib), original);
-        EXPECT_NE(show::UnchangedPictureBytes(slide), nullptr);
+        EXPECT_EQ(bytesOf(show::FullPicture(slide).dib()), original);
+        EXPECT_NE(testutil::unchangedBytes(slide), nullptr);
 
         // +127 and OK keeps the brighter picture; reopened and cancelled,
         // it stays that picture, and Zurücksetzen previews the picture as
@@ -569,21 +573,21 @@ TEST(RetouchBrightness, OkKeepsCancelGivesThePictureBackByteForByte)
         }
         raster::DibGuard expected(testutil::patternImage(50, 40, bits, 5));
         filters::Helligkeit(expected.get(), 127, {});
-        EXPECT_EQ(bytesOf(slide.Dib), bytesOf(expected.get()));
-        EXPECT_EQ(show::UnchangedPictureBytes(slide), nullptr);
+        EXPECT_EQ(bytesOf(show::FullPicture(slide).dib()), bytesOf(expected.get()));
+        EXPECT_EQ(testutil::unchangedBytes(slide), nullptr);
         EXPECT_GT(p.host.peak, 0);
         EXPECT_EQ(p.host.progress.back(), 0);
         {
             platform::DialogScript dialogs({[&](QDialog&) {
                 form->TrackBar1->setValue(-60);
                 form->BacksetBitBtn3Click();
-                EXPECT_EQ(bytesOf(slide.Dib), bytesOf(expected.get()));
+                EXPECT_EQ(bytesOf(show::FullPicture(slide).dib()), bytesOf(expected.get()));
                 form->TrackBar2->setValue(0);
                 return int(QDialog::Rejected);
             }});
             p.trigger("HelligkeitundKontrast1");
         }
-        EXPECT_EQ(bytesOf(slide.Dib), bytesOf(expected.get()));
+        EXPECT_EQ(bytesOf(show::FullPicture(slide).dib()), bytesOf(expected.get()));
     }
 }
 
@@ -626,7 +630,7 @@ TEST(RetouchEffects, KeepOrGiveBackTheResult)
         Page p;
         show::TSlideRecord& slide = p.host.add(c.uniform ? testutil::solidImage(30, 20, 0x336699) : coordinateImage(30, 20));
         p.page.refresh();
-        const PictureBytes before = bytesOf(slide.Dib);
+        const PictureBytes before = bytesOf(show::FullPicture(slide).dib());
         EXPECT_EQ(p.find<QMenu>("EffektPopup")->actions()[c.effect]->text(),
                   filters::filterCaption(filters::retouchEffects()[size_t(c.effect)]));
         platform::MessageBoxScript boxes;
@@ -638,10 +642,10 @@ TEST(RetouchEffects, KeepOrGiveBackTheResult)
         EXPECT_EQ(boxes.shown()[0].icon, platform::MsgIcon::Question);
         EXPECT_EQ(boxes.shown()[0].buttons, platform::MsgButtons::YesNo);
         if (c.expected) {
-            const auto values = testutil::pixelValues(slide.Dib);
+            const auto values = testutil::pixelValues(show::FullPicture(slide).dib());
             EXPECT_EQ(std::count(values.begin(), values.end(), c.expected), 600);
         } else {
-            EXPECT_EQ(bytesOf(slide.Dib), before);
+            EXPECT_EQ(bytesOf(show::FullPicture(slide).dib()), before);
         }
         EXPECT_GT(p.host.peak, 0);
         EXPECT_EQ(p.host.progress.back(), 0);
@@ -651,15 +655,15 @@ TEST(RetouchEffects, KeepOrGiveBackTheResult)
     // equals the image editor's DibFilter with that record.
     Page p;
     show::TSlideRecord& slide = p.host.add(coordinateImage(30, 20));
-    show::KeepPictureBytes(slide, 0, {1, 2, 3});
+    testutil::keepBytes(slide, 0, {1, 2, 3});
     p.page.refresh();
     raster::DibGuard expected(coordinateImage(30, 20));
     filters::DibFilter(expected.get(), filters::retouchEffects()[3], {});
     platform::MessageBoxScript boxes;
     boxes.answer(MsgAnswer::Yes);
     p.trigger("Effekt3");
-    EXPECT_EQ(bytesOf(slide.Dib), bytesOf(expected.get()));
-    EXPECT_EQ(show::UnchangedPictureBytes(slide), nullptr);
+    EXPECT_EQ(bytesOf(show::FullPicture(slide).dib()), bytesOf(expected.get()));
+    EXPECT_EQ(testutil::unchangedBytes(slide), nullptr);
 }
 
 TEST(RetouchEffects, PalettePicturesAreRaisedAfterTheQuestion)
@@ -697,34 +701,34 @@ TEST(RetouchEffects, PalettePicturesAreRaisedAfterTheQuestion)
         SCOPED_TRACE(c.bits);
         Page p;
         show::TSlideRecord& slide = p.host.add(testutil::solidImage(20, 10, c.index, c.bits));
-        raster::setPaletteEntry(slide.Dib, int(c.index), c.r, c.g, c.b);
-        raster::refreshPalette(slide.Dib);
-        show::KeepPictureBytes(slide, 1, {1, 2, 3});
+        raster::setPaletteEntry(show::FullPicture(slide).editable(), int(c.index), c.r, c.g, c.b);
+        raster::refreshPalette(show::FullPicture(slide).editable());
+        testutil::keepBytes(slide, 1, {1, 2, 3});
         p.page.refresh();
         platform::MessageBoxScript boxes;
         boxes.answer(MsgAnswer::Yes);
         boxes.answer(MsgAnswer::No);
         p.trigger("Effekt0");
         EXPECT_EQ(boxes.texts(), (QStringList{depth, QStringLiteral("Wollen Sie das Ergebnis bebehalten?")}));
-        ASSERT_EQ(DibBitCount(slide.Dib), 24);
-        const auto values = testutil::pixelValues(slide.Dib);
+        ASSERT_EQ(DibBitCount(show::FullPicture(slide).dib()), 24);
+        const auto values = testutil::pixelValues(show::FullPicture(slide).dib());
         const uint32_t colour = uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16;
         EXPECT_EQ(std::count(values.begin(), values.end(), colour), 200);
-        EXPECT_EQ(show::UnchangedPictureBytes(slide), nullptr);
+        EXPECT_EQ(testutil::unchangedBytes(slide), nullptr);
     }
     // A 1-bit picture of the library's black and white: black and white.
     Page p;
     show::TSlideRecord& slide = p.host.add(testutil::patternImage(16, 8, 1, 4));
-    raster::setPaletteEntry(slide.Dib, 0, 0, 0, 0);
-    raster::setPaletteEntry(slide.Dib, 1, 255, 255, 255);
-    raster::refreshPalette(slide.Dib);
-    const auto indices = testutil::pixelValues(slide.Dib);
+    raster::setPaletteEntry(show::FullPicture(slide).editable(), 0, 0, 0, 0);
+    raster::setPaletteEntry(show::FullPicture(slide).editable(), 1, 255, 255, 255);
+    raster::refreshPalette(show::FullPicture(slide).editable());
+    const auto indices = testutil::pixelValues(show::FullPicture(slide).dib());
     p.page.refresh();
     platform::MessageBoxScript boxes;
     boxes.answer(MsgAnswer::Yes);
     boxes.answer(MsgAnswer::No);
     p.trigger("Effekt5");
-    const auto values = testutil::pixelValues(slide.Dib);
+    const auto values = testutil::pixelValues(show::FullPicture(slide).dib());
     ASSERT_EQ(values.size(), indices.size());
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ(values[i], indices[i] ? 0xFFFFFFu : 0u) << i;
@@ -928,7 +932,7 @@ TEST(RetouchUser, EditedSlideIsSavedAndTheOthersKeepTheirBytes)
     form.SetReviewIndex(2); // as a click in the review does
     tabs->setCurrentWidget(page);
     QCoreApplication::processEvents();
-    raster::DibGuard original(raster::MakeDIBCopy(form.document().slide(1)->Dib));
+    raster::DibGuard original(raster::MakeDIBCopy(show::FullPicture(*form.document().slide(1)).dib()));
 
     // Mark with the mouse, crop.
     auto* paint = page->findChild<QWidget*>(QStringLiteral("RetuschPaint"));
@@ -956,14 +960,15 @@ TEST(RetouchUser, EditedSlideIsSavedAndTheOthersKeepTheirBytes)
     }
     raster::DibGuard expected(CropPicture(original.get(), mark));
     filters::Helligkeit(expected.get(), 40, {});
-    ASSERT_TRUE(testutil::identical(form.document().slide(1)->Dib, expected.get()));
+    ASSERT_TRUE(testutil::identical(show::FullPicture(*form.document().slide(1)).dib(), expected.get()));
 
     form.findChild<QToolButton*>(QStringLiteral("SaveBtn"))->click();
 
     show::ShowDocument reread;
     ASSERT_TRUE(show::OpenFile(reread, showPath));
     ASSERT_EQ(reread.Slides.Count(), 3u);
-    const raster::TDibRecord& edited = reread.slide(1)->Dib;
+    const show::PictureHold editedHold = show::FullPicture(*reread.slide(1));
+    const raster::TDibRecord& edited = editedHold.dib();
     ASSERT_EQ(DibWidth(edited), mark.Right - mark.Left);
     ASSERT_EQ(DibHeight(edited), mark.Bottom - mark.Top);
     const auto got = testutil::rgbPixels(edited);
@@ -973,7 +978,7 @@ TEST(RetouchUser, EditedSlideIsSavedAndTheOthersKeepTheirBytes)
         worst = std::max(worst, std::abs(int(got[i]) - int(want[i])));
     EXPECT_LE(worst, 12);
     for (int i : {0, 2}) {
-        const show::TPictureBytes* kept = show::UnchangedPictureBytes(*reread.slide(uint32_t(i)));
+        const auto kept = testutil::unchangedBytes(*reread.slide(uint32_t(i)));
         ASSERT_TRUE(kept) << i;
         const QByteArray file = testutil::readFile(files[i]);
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(kept->Bytes.data()), qsizetype(kept->Bytes.size())), file)

@@ -10,6 +10,7 @@
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
 #include "show/showfile.h"
 #include "show/slide.h"
 #include "tests/testutil.h"
@@ -284,7 +285,8 @@ TEST(EditorWebAlbumPage, RetouchedPicturesGoIntoTheAlbumAsRetouched)
     e.form->SetReviewIndex(1);
     tabs->setCurrentWidget(retouch);
     retouch->findChild<QAction*>(QStringLiteral("N90nachlinksrotieren1"))->trigger();
-    const raster::TDibRecord& turned = e.form->document().slide(0)->Dib;
+    const show::PictureHold turnedHold = show::FullPicture(*e.form->document().slide(0));
+    const raster::TDibRecord& turned = turnedHold.dib();
     ASSERT_EQ(raster::DibWidth(turned), 120);
 
     // What the untouched second photo's file gives as an album picture.

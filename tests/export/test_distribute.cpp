@@ -4,6 +4,7 @@
 
 #include "platform/msgbox.h"
 #include "export/distribute.h"
+#include "show/picturestore.h"
 #include "show/showfile.h"
 #include "tests/testutil.h"
 
@@ -94,7 +95,7 @@ TEST(Distribute, GathersVideosSoundsAndMusicBesideAShowOfBareNames)
     EXPECT_EQ(show::StringText(copy.doc.slide(0)->SoundFile), out + "wellen.wav");
     EXPECT_EQ(show::StringText(copy.doc.slide(1)->FileName), out + "hafen.avi");
     EXPECT_EQ(show::StringText(copy.doc.slide(2)->SoundFile), out + "wind.mp3");
-    EXPECT_TRUE(testutil::samePixels(copy.doc.slide(0)->Dib, s.doc.slide(0)->Dib));
+    EXPECT_TRUE(testutil::samePixels(show::FullPicture(*copy.doc.slide(0)).dib(), show::FullPicture(*s.doc.slide(0)).dib()));
 }
 
 TEST(Distribute, TwoSoundsOfOneNameAreBothKept)

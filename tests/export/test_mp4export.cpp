@@ -8,6 +8,7 @@
 #include "export/showsound.h"
 #include "export/videoexport.h"
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
 #include "show/showfile.h"
 #include "tests/export/mp4probe.h"
 #include "tests/testutil.h"
@@ -317,7 +318,7 @@ TEST(Mp4Export, FailuresLeaveNoFileAndTheShowAsItWas)
     Show s;
     s.add(testutil::patternImage(64, 48, 24, 3), 500, 1500);
     s.add(testutil::patternImage(64, 48, 24, 4), 500, 1500);
-    raster::DibGuard before(raster::MakeDIBCopy(show::ElementAt<TSlideRecord>(s.doc.Slides, 0)->Dib));
+    raster::DibGuard before(raster::MakeDIBCopy(show::FullPicture(*show::ElementAt<TSlideRecord>(s.doc.Slides, 0)).dib()));
     ASSERT_TRUE(mp4probe::writeBytes(dir.filePath("kaputt.mp3"), "kein Ton, nur Text"));
     ASSERT_TRUE(mp4probe::writeBytes(dir.filePath("alt.mp4"), "das alte Video"));
     ASSERT_TRUE(mp4probe::writeBytes(dir.filePath("datei"), "kein Ordner"));
@@ -368,7 +369,7 @@ TEST(Mp4Export, FailuresLeaveNoFileAndTheShowAsItWas)
         EXPECT_EQ(testutil::readFile(dir.filePath("alt.mp4")), QByteArray("das alte Video"));
     }
     ASSERT_EQ(s.doc.Slides.Count(), 2u);
-    EXPECT_TRUE(testutil::identical(show::ElementAt<TSlideRecord>(s.doc.Slides, 0)->Dib, before.get()));
+    EXPECT_TRUE(testutil::identical(show::FullPicture(*show::ElementAt<TSlideRecord>(s.doc.Slides, 0)).dib(), before.get()));
 
     // Sizes and rates beyond what is offered are refused before anything.
     exports::Mp4Settings tooBig;

@@ -5,10 +5,12 @@
 // every local link resolving.
 
 #include "export/webalbum.h"
+#include "show/picturestore.h"
 #include "show/intake.h"
 #include "show/showfile.h"
 #include "raster/rasterio.h"
 #include "show/slide.h"
+#include "tests/keptbytes.h"
 #include "tests/testutil.h"
 
 #include <QDir>
@@ -557,7 +559,7 @@ TEST(WebAlbum, EachPictureIsTheOneTheShowHolds)
         ASSERT_EQ(raster::SaveDib(photo.get(), file, raster::FormatJIF, nullptr), 1);
     }
     show::TSlideRecord* slide = slideOf(a.show, file);
-    ASSERT_TRUE(slide->PictureBytes);
+    ASSERT_TRUE(testutil::unchangedBytes(*slide));
     ASSERT_TRUE(a.run().Written);
     {
         const QString fromFile = a.dir.filePath("vomfile.jpg");
@@ -576,7 +578,7 @@ TEST(WebAlbum, EachPictureIsTheOneTheShowHolds)
     ASSERT_TRUE(a.run().Written);
     EXPECT_GT(albumPixel(0) & 0xFF, 0xF0u);
 
-    raster::recht_filled(slide->Dib, 0, 0, 11, 15, 0x000000); // edited in place to black
+    raster::recht_filled(show::FullPicture(*slide).dib(), 0, 0, 11, 15, 0x000000); // edited in place to black
     ASSERT_TRUE(a.run().Written);
     EXPECT_LT(albumPixel(1) & 0xFF, 0x10u);
 

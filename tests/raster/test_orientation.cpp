@@ -11,8 +11,10 @@
 #include "raster/codecs/jpegupright.h"
 #include "raster/exiforientation.h"
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
 #include "show/intake.h"
 #include "show/showfile.h"
+#include "tests/keptbytes.h"
 #include "tests/testutil.h"
 
 #include <QProcess>
@@ -365,9 +367,9 @@ TEST(Orientation, AnAddedPhotoIsSavedUprightInTheShowAndReopensUpright)
     ASSERT_TRUE(show::OpenFile(reopened, showPath));
     ASSERT_EQ(reopened.Slides.Count(), 1u);
     const show::TSlideRecord& slide = *show::ElementAt<show::TSlideRecord>(reopened.Slides, 0);
-    EXPECT_TRUE(testutil::identical(slide.Dib, upright.get()));
+    EXPECT_TRUE(testutil::identical(show::FullPicture(slide).dib(), upright.get()));
     // The picture block is a JPEG that needs no turning, in any program.
-    const show::TPictureBytes* block = show::UnchangedPictureBytes(slide);
+    const auto block = testutil::unchangedBytes(slide);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->Format, 0);
     EXPECT_EQ(jpegOrientation(block->Bytes), 1);

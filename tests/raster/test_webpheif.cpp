@@ -8,8 +8,10 @@
 #include "raster/codec.h"
 #include "raster/colourprofile.h"
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
 #include "show/showfile.h"
 #include "show/slide.h"
+#include "tests/keptbytes.h"
 #include "tests/testutil.h"
 
 #include <QDir>
@@ -266,7 +268,7 @@ TEST(WebpHeif, AddedAsSlidesTheyAreStoredInTheShowAsJpeg)
         const show::TSlideRecord& slide = *document.slide(i);
         EXPECT_EQ(show::StringText(slide.FileName), sources[i]);
         // The show holds a JPEG of the picture, not the original file.
-        const show::TPictureBytes* kept = show::UnchangedPictureBytes(slide);
+        const auto kept = testutil::unchangedBytes(slide);
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(kept->Format, 0);
         ASSERT_GT(kept->Bytes.size(), 2u);

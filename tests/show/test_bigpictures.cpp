@@ -5,6 +5,7 @@
 #include "export/printlayout.h"
 #include "raster/codec.h"
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
 #include "show/showfile.h"
 #include "show/slide.h"
 #include "tests/testutil.h"
@@ -235,7 +236,8 @@ TEST(BigPictures, AHundredMegapixelPhotoIsAddedPlayedExportedAndPrinted)
     show::ShowDocument doc;
     ASSERT_TRUE(show::OpenFile(doc, showFile));
     ASSERT_EQ(doc.Slides.Count(), 1u);
-    const raster::TDibRecord& picture = doc.slide(0)->Dib;
+    const show::PictureHold pictureHold = show::FullPicture(*doc.slide(0));
+    const raster::TDibRecord& picture = pictureHold.dib();
     ASSERT_EQ(raster::DibWidth(picture), kWidth);
     ASSERT_EQ(raster::DibHeight(picture), kHeight);
     const QString pdf = dir.filePath(QStringLiteral("print.pdf"));

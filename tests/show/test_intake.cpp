@@ -2,9 +2,11 @@
 #include "raster/codec.h"
 #include "raster/fingerprint.h"
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
 #include "show/intake.h"
 #include "show/showfile.h"
 #include "tests/show/showbytes.h"
+#include "tests/keptbytes.h"
 #include "tests/testutil.h"
 
 #include <QFile>
@@ -95,25 +97,26 @@ TEST(Intake, JpegAndGifFilesAreSavedWithTheirOwnBytes)
         ASSERT_TRUE(loaded.ok()) << loaded.ErrorText.toStdString();
         EXPECT_TRUE(loaded.ErrorText.isEmpty());
         EXPECT_TRUE(loaded.KeepBytes);
-        EXPECT_EQ(loaded.Format, c.format);
-        EXPECT_EQ(asBytes(loaded.Bytes), file);
-        EXPECT_EQ(loaded.Fingerprint, raster::DibFingerprint(loaded.Picture.get()));
         raster::DibGuard reference(opened(path));
-        EXPECT_TRUE(testutil::identical(loaded.Picture.get(), reference.get()));
+        EXPECT_TRUE(testutil::identical(show::FullPicture(loaded.Picture).dib(), reference.get()));
 
         ShowDocument show;
         TSlideRecord* slide = AddPictureSlide(show, loaded, path);
         ASSERT_NE(slide, nullptr);
         EXPECT_FALSE(loaded.ok()); // the slide took the picture over
         EXPECT_EQ(StringText(slide->FileName), path);
-        EXPECT_TRUE(testutil::identical(slide->Dib, reference.get()));
+        EXPECT_TRUE(testutil::identical(show::FullPicture(*slide).dib(), reference.get()));
+        const auto kept = testutil::unchangedBytes(*slide);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->Format, c.format);
+        EXPECT_EQ(asBytes(kept->Bytes), file);
         ASSERT_TRUE(SaveFile(show, dir.filePath("show.sli"), false));
         // The picture block is the file as it came, byte for byte.
         EXPECT_EQ(testutil::readFile(dir.filePath("show.sli")), oneSlideShow(c.name, c.format, file));
     }
 }
 
-TEST(Intake, OtherFormatsKeepNoBytesAndAreEncodedWhenSaved)
+TEST(Intake, OtherFormatsAreEncodedOnceWhenAddedAsASaveEncodesThem)
 {
     struct Case {
         const char* name;
@@ -137,9 +140,8 @@ TEST(Intake, OtherFormatsKeepNoBytesAndAreEncodedWhenSaved)
         LoadedPicture loaded = LoadPicture(path);
         ASSERT_TRUE(loaded.ok()) << loaded.ErrorText.toStdString();
         EXPECT_FALSE(loaded.KeepBytes);
-        EXPECT_TRUE(loaded.Bytes.empty());
         raster::DibGuard reference(opened(path));
-        EXPECT_TRUE(testutil::identical(loaded.Picture.get(), reference.get()));
+        const QByteArray once = encoded(reference.get(), c.storedAs);
         // The raster library names the format that read it and hands over
         // no bytes.
         raster::OpenedFile file;
@@ -148,13 +150,20 @@ TEST(Intake, OtherFormatsKeepNoBytesAndAreEncodedWhenSaved)
         EXPECT_EQ(file.Format, c.format);
         EXPECT_TRUE(file.Bytes.empty());
 
+        // The slide shows what the show will show once saved and opened.
         ShowDocument show;
         TSlideRecord* slide = AddPictureSlide(show, loaded, path);
         ASSERT_NE(slide, nullptr);
-        EXPECT_EQ(UnchangedPictureBytes(*slide), nullptr);
+        const auto kept = testutil::unchangedBytes(*slide);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->Format, c.stored);
+        EXPECT_EQ(asBytes(kept->Bytes), once);
+        raster::DibGuard decoded;
+        const std::span<const uint8_t> onceBytes(reinterpret_cast<const uint8_t*>(once.constData()), size_t(once.size()));
+        ASSERT_EQ(raster::decodeImage(onceBytes, c.storedAs, decoded), raster::ImageError::None);
+        EXPECT_TRUE(testutil::identical(show::FullPicture(*slide).dib(), decoded.get()));
         ASSERT_TRUE(SaveFile(show, dir.filePath("show.sli"), false));
-        EXPECT_EQ(testutil::readFile(dir.filePath("show.sli")),
-                  oneSlideShow(c.name, c.stored, encoded(reference.get(), c.storedAs)));
+        EXPECT_EQ(testutil::readFile(dir.filePath("show.sli")), oneSlideShow(c.name, c.stored, once));
     }
 }
 
@@ -303,13 +312,19 @@ testing::AssertionResult sameAsLoaded(const LoadedPicture& got, const QString& p
     if (got.ok() != want.ok())
         return testing::AssertionFailure() << (got.ok() ? "read" : "not read") << ", LoadPicture says otherwise";
     if (got.ok()) {
-        if (testing::AssertionResult r = testutil::identical(got.Picture.get(), want.Picture.get()); !r)
+        if (testing::AssertionResult r = testutil::identical(show::FullPicture(got.Picture).dib(),
+                                                             show::FullPicture(want.Picture).dib());
+            !r)
             return r;
+        uint8_t gotFormat = 0, wantFormat = 0;
+        std::vector<uint8_t> gotBytes, wantBytes;
+        if (show::ReadShowBytes(got.Picture, gotFormat, gotBytes) != show::ReadShowBytes(want.Picture, wantFormat, wantBytes) ||
+            gotFormat != wantFormat || gotBytes != wantBytes)
+            return testing::AssertionFailure() << "other bytes to save";
     }
     if (got.ErrorText != want.ErrorText)
         return testing::AssertionFailure() << "reason \"" << got.ErrorText.toStdString() << "\"";
-    if (got.KeepBytes != want.KeepBytes || got.Format != want.Format || got.Bytes != want.Bytes ||
-        got.Fingerprint != want.Fingerprint)
+    if (got.KeepBytes != want.KeepBytes)
         return testing::AssertionFailure() << "kept bytes differ";
     return testing::AssertionSuccess();
 }

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
 #include "show/playback.h"
 #include "show/transitions.h"
 #include "tests/testutil.h"
@@ -453,9 +454,8 @@ TEST(Playback, FramesShownAgainAreTheFramesComposedAtTheirTime)
         TSlideRecord* moving = addSlide(r.show, 0x00FF00, 120, 1000);
         r.host.size = QSize(160, 120);
         for (TSlideRecord* s : {still, moving}) {
-            raster::deldib(s->Dib);
             // A pattern, bigger than the screen, drawn shrunk.
-            s->Dib = testutil::patternImage(200, 75, 24, s == still ? 1 : 2);
+            show::SetSlidePicture(*s, testutil::patternImage(200, 75, 24, s == still ? 1 : 2));
             s->KeepAspect = 1;
             s->Placement = 9; // a random place, drawn before the pattern
             s->Effect = 21;   // a scatter: the pattern draws random numbers too

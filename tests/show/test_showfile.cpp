@@ -3,8 +3,10 @@
 #include "platform/textcodec.h"
 #include "raster/codec.h"
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
 #include "show/showfile.h"
 #include "tests/show/showbytes.h"
+#include "tests/keptbytes.h"
 #include "tests/testutil.h"
 
 #include <QDir>
@@ -101,7 +103,7 @@ QByteArray expectedBytes(const ShowDocument& show)
     a.userSize = 50, a.userPicX = 5, a.userPicY = 6, a.userTextX = 95, a.userTextY = 7;
     a.nodes = {{100, 100}, {-50, 20}};
     a.pictureFormat = 1;
-    a.picture = encoded(show.slide(0)->Dib, raster::FormatGIF);
+    a.picture = encoded(show::FullPicture(*show.slide(0)).dib(), raster::FormatGIF);
     a.charset = 1, a.color = 0x0000FF, a.fontName = "Liberation Serif", a.pitch = 2, a.pixelsPerInch = 120;
     a.size = 14, a.style = 6;
     slideBlock(b, a);
@@ -117,7 +119,7 @@ QByteArray expectedBytes(const ShowDocument& show)
 
     SlideFields photo;
     photo.fileName = "/anderswo/Foto.jpg";
-    photo.picture = encoded(show.slide(2)->Dib, raster::FormatJIF);
+    photo.picture = encoded(show::FullPicture(*show.slide(2)).dib(), raster::FormatJIF);
     slideBlock(b, photo);
     return b.bytes();
 }
@@ -205,10 +207,10 @@ TEST(ShowFile, WritesTheFieldsInTheirOrderAndReadsThemBack)
         expectSameSlide(*show.slide(i), *back.slide(i));
     }
     // The palette picture comes back exactly; the photo as its JPEG.
-    EXPECT_TRUE(testutil::samePixels(show.slide(0)->Dib, back.slide(0)->Dib));
-    EXPECT_EQ(back.slide(1)->Dib.Bits, nullptr);
-    EXPECT_EQ(raster::DibWidth(back.slide(2)->Dib), 6);
-    EXPECT_EQ(raster::DibBitCount(back.slide(2)->Dib), 24);
+    EXPECT_TRUE(testutil::samePixels(show::FullPicture(*show.slide(0)).dib(), show::FullPicture(*back.slide(0)).dib()));
+    EXPECT_EQ(show::FullPicture(*back.slide(1)).dib().Bits, nullptr);
+    EXPECT_EQ(raster::DibWidth(show::FullPicture(*back.slide(2)).dib()), 6);
+    EXPECT_EQ(raster::DibBitCount(show::FullPicture(*back.slide(2)).dib()), 24);
     EXPECT_EQ(back.slide(0)->EffectInUse, 0);
 }
 
@@ -244,9 +246,9 @@ TEST(ShowFile, OpeningReportsProgressWhileThePicturesLoad)
             expected.push_back(k * 100 / n);
         EXPECT_EQ(window.percents, expected);
         for (uint32_t i = 0; i < uint32_t(n); ++i) // every picture where it belongs
-            ASSERT_EQ(raster::DibBitCount(back.slide(i)->Dib), i % 2 ? 8 : 24);
+            ASSERT_EQ(raster::DibBitCount(show::FullPicture(*back.slide(i)).dib()), i % 2 ? 8 : 24);
         if (n > 3) {
-            EXPECT_TRUE(testutil::samePixels(back.slide(3)->Dib, show.slide(3)->Dib));
+            EXPECT_TRUE(testutil::samePixels(show::FullPicture(*back.slide(3)).dib(), show::FullPicture(*show.slide(3)).dib()));
         }
     }
 }
@@ -287,13 +289,13 @@ TEST(ShowFile, SavingEncodesOnEveryCoreWritesInOrderAndLetsTheThreadRun)
             fields.pictureFormat = 1; // no picture is no 24-bit picture
         } else if (c.side < 0) {
             slide = AddNewSlide(show, testutil::patternImage(30, 20, c.bitCount, 9), "");
-            KeepPictureBytes(*slide, 0, std::vector<uint8_t>(kept.begin(), kept.end()));
+            testutil::keepBytes(*slide, 0, std::vector<uint8_t>(kept.begin(), kept.end()));
             fields.picture = kept;
         } else {
             slide = AddNewSlide(show, testutil::patternImage(c.side, c.side * 3 / 4 + 1, c.bitCount, uint32_t(c.side)),
                                 "");
             fields.pictureFormat = c.bitCount == 24 ? 0 : 1;
-            fields.picture = encoded(slide->Dib, c.bitCount == 24 ? raster::FormatJIF : raster::FormatGIF);
+            fields.picture = encoded(show::FullPicture(*slide).dib(), c.bitCount == 24 ? raster::FormatJIF : raster::FormatGIF);
         }
         SetString(slide->FileName, QString::fromLatin1(fields.fileName));
         slideBlock(expected, fields);
@@ -334,7 +336,7 @@ TEST(ShowFile, AFailureWhilePicturesAreEncodedKeepsThePreviousFile)
 
     // A disk that fills up after a few pictures: no file may grow beyond
     // three of them.
-    const qsizetype picture = encoded(show.slide(0)->Dib, raster::FormatJIF).size();
+    const qsizetype picture = encoded(show::FullPicture(*show.slide(0)).dib(), raster::FormatJIF).size();
     const QByteArray wasTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", temp.path().toUtf8());
     std::signal(SIGXFSZ, SIG_IGN);
@@ -438,7 +440,7 @@ TEST(ShowFile, OpensAShowWrittenOnWindows)
     EXPECT_EQ(show.slide(0)->Font->Name, "Times New Roman");
     EXPECT_EQ(StringText(show.slide(1)->FileName), dir.filePath("Strand.jpg"));
     EXPECT_EQ(StringText(show.slide(1)->SoundFile), dir.filePath("wind.wav"));
-    EXPECT_EQ(show.slide(0)->Dib.Bits, nullptr);
+    EXPECT_EQ(show::FullPicture(*show.slide(0)).dib().Bits, nullptr);
 
     // Written here again, the names go back in code page 1252.
     ASSERT_TRUE(SaveFile(show, dir.filePath("wieder.sli"), false));
@@ -540,10 +542,10 @@ TEST(ShowFile, UnreadablePicturesGiveSlidesWithoutPictures)
     ASSERT_TRUE(OpenFile(show, dir.filePath("s.sli")));
     EXPECT_TRUE(script.shown().empty());
     ASSERT_EQ(show.Slides.Count(), 4u);
-    EXPECT_EQ(show.slide(0)->Dib.Bits, nullptr);
-    EXPECT_EQ(show.slide(1)->Dib.Bits, nullptr);
-    EXPECT_EQ(show.slide(2)->Dib.Bits, nullptr);
-    EXPECT_TRUE(testutil::samePixels(show.slide(3)->Dib, gif.get()));
+    EXPECT_EQ(show::FullPicture(*show.slide(0)).dib().Bits, nullptr);
+    EXPECT_EQ(show::FullPicture(*show.slide(1)).dib().Bits, nullptr);
+    EXPECT_EQ(show::FullPicture(*show.slide(2)).dib().Bits, nullptr);
+    EXPECT_TRUE(testutil::samePixels(show::FullPicture(*show.slide(3)).dib(), gif.get()));
     EXPECT_EQ(StringText(show.slide(3)->FileName), dir.filePath("gut.gif"));
 }
 
@@ -733,11 +735,11 @@ TEST(ShowFile, UnchangedPicturesAreSavedWithTheirOwnBytes)
     EXPECT_EQ(testutil::readFile(dir.filePath("drei.sli")), first);
 
     // A changed picture is encoded from its pixels.
-    SetSlidePicture(*again.slide(0), raster::MakeDIBCopy(again.slide(0)->Dib));
+    SetSlidePicture(*again.slide(0), raster::MakeDIBCopy(show::FullPicture(*again.slide(0)).dib()));
     ASSERT_TRUE(SaveFile(again, dir.filePath("vier.sli"), false));
     const QByteArray fourth = testutil::readFile(dir.filePath("vier.sli"));
     EXPECT_NE(fourth, first);
-    EXPECT_TRUE(fourth.contains(encoded(again.slide(0)->Dib, raster::FormatJIF)));
+    EXPECT_TRUE(fourth.contains(encoded(show::FullPicture(*again.slide(0)).dib(), raster::FormatJIF)));
 }
 
 TEST(ShowFile, EditedPicturesAreEncodedAnewWhateverTheEdit)
@@ -779,19 +781,19 @@ TEST(ShowFile, EditedPicturesAreEncodedAnewWhateverTheEdit)
 
         ShowDocument back;
         ASSERT_TRUE(OpenFile(back, dir.filePath("eins.sli")));
-        const TPictureBytes* kept = UnchangedPictureBytes(*back.slide(1));
+        const auto kept = testutil::unchangedBytes(*back.slide(1));
         ASSERT_NE(kept, nullptr);
         const QByteArray untouched(reinterpret_cast<const char*>(kept->Bytes.data()), qsizetype(kept->Bytes.size()));
-        c.edit(back.slide(0)->Dib);
-        raster::TDibRecord edited = raster::MakeDIBCopy(back.slide(0)->Dib);
+        c.edit(show::FullPicture(*back.slide(0)).editable());
+        raster::TDibRecord edited = raster::MakeDIBCopy(show::FullPicture(*back.slide(0)).dib());
         ASSERT_TRUE(SaveFile(back, dir.filePath("zwei.sli"), false));
 
         ShowDocument again;
         ASSERT_TRUE(OpenFile(again, dir.filePath("zwei.sli")));
         if (c.bitCount == 8) {
-            EXPECT_TRUE(testutil::samePixels(again.slide(0)->Dib, edited));
+            EXPECT_TRUE(testutil::samePixels(show::FullPicture(*again.slide(0)).dib(), edited));
         } else {
-            const uint32_t centre = raster::getpixel(again.slide(0)->Dib, 20, 15);
+            const uint32_t centre = raster::getpixel(show::FullPicture(*again.slide(0)).dib(), 20, 15);
             EXPECT_GE(centre & 0xFF, 0xF0u);          // red, as painted
             EXPECT_LE((centre >> 8) & 0xFFFF, 0x1010u); // no green, no blue
         }
@@ -823,8 +825,8 @@ TEST(ShowFile, TemporaryPicturesNeverGoThroughExistingFilesAndAreRemoved)
     ASSERT_TRUE(saved);
     ASSERT_TRUE(opened);
     ASSERT_EQ(back.Slides.Count(), 2u);
-    EXPECT_NE(back.slide(0)->Dib.Bits, nullptr);
-    EXPECT_TRUE(testutil::samePixels(back.slide(1)->Dib, show.slide(1)->Dib));
+    EXPECT_NE(show::FullPicture(*back.slide(0)).dib().Bits, nullptr);
+    EXPECT_TRUE(testutil::samePixels(show::FullPicture(*back.slide(1)).dib(), show::FullPicture(*show.slide(1)).dib()));
     EXPECT_EQ(testutil::readFile(victim), "bleibt");
     EXPECT_EQ(testutil::readFile(temp.filePath("tempimg1.dat")), "auch");
     QStringList left = QDir(temp.path()).entryList(QDir::Files | QDir::System);

@@ -1,5 +1,6 @@
 #include "platform/random.h"
 #include "show/slide.h"
+#include "tests/keptbytes.h"
 #include "tests/testutil.h"
 
 #include <gtest/gtest.h>
@@ -119,14 +120,14 @@ TEST(Slide, KeptPictureBytesServeOnlyTheUnchangedPicture)
 {
     ShowDocument show;
     TSlideRecord* slide = AddNewSlide(show, testutil::patternImage(4, 4, 24), QStringLiteral("x.jpg"));
-    KeepPictureBytes(*slide, 0, {1, 2, 3});
-    ASSERT_NE(UnchangedPictureBytes(*slide), nullptr);
-    EXPECT_EQ(UnchangedPictureBytes(*slide)->Bytes, (std::vector<uint8_t>{1, 2, 3}));
+    testutil::keepBytes(*slide, 0, {1, 2, 3});
+    ASSERT_NE(testutil::unchangedBytes(*slide), nullptr);
+    EXPECT_EQ(testutil::unchangedBytes(*slide)->Bytes, (std::vector<uint8_t>{1, 2, 3}));
 
     SetSlidePicture(*slide, testutil::patternImage(4, 4, 24, 2));
-    EXPECT_EQ(UnchangedPictureBytes(*slide), nullptr);
+    EXPECT_EQ(testutil::unchangedBytes(*slide), nullptr);
 
-    KeepPictureBytes(*slide, 0, {4});
+    testutil::keepBytes(*slide, 0, {4});
     PictureChanged(*slide);
-    EXPECT_EQ(UnchangedPictureBytes(*slide), nullptr);
+    EXPECT_EQ(testutil::unchangedBytes(*slide), nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/msgbox.h"
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
 #include "show/intake.h"
 #include "show/showfile.h"
 #include "tests/testutil.h"
@@ -44,7 +45,7 @@ QStringList slideNames(const QString& showPath, const QStringList& pictures)
         if (i < uint32_t(pictures.size())) {
             DibGuard file;
             OpenDib(file.out(), pictures[int(i)], FormatAuto, nullptr);
-            EXPECT_TRUE(testutil::samePixels(slide.Dib, file.get())) << pictures[int(i)].toStdString();
+            EXPECT_TRUE(testutil::samePixels(show::FullPicture(slide).dib(), file.get())) << pictures[int(i)].toStdString();
         }
         EXPECT_EQ(slide.TransTime, 1000);
         EXPECT_EQ(slide.PauseTime, 3000);
