@@ -6,6 +6,8 @@
 // window paint, and memory holds only the few blocks in flight, however
 // long the show.
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,12 +20,17 @@ namespace show {
 // encoded bytes.
 struct EncodedPicture {
     uint8_t Format = 0;
-    // The picture's bytes: those it was read or added with while it is
-    // unchanged, else the picture encoded anew; empty when it could not be.
+    // An unchanged picture's bytes are those it was read or added with:
+    // copied from this range of a file, without passing through memory...
+    QString SourcePath;
+    int64_t SourceOffset = 0;
+    int64_t SourceLength = 0;
+    // ...a changed picture's are the picture encoded anew; none when it
+    // could not be.
     std::vector<uint8_t> Encoded;
-    bool Unchanged = false; // Encoded are the bytes it was read or added with
 
-    std::span<const uint8_t> bytes() const { return Encoded; }
+    bool unchanged() const { return !SourcePath.isEmpty(); }
+    int64_t size() const { return unchanged() ? SourceLength : int64_t(Encoded.size()); }
 };
 
 // Runs work(i) for every slide i of count, on up to as many threads as

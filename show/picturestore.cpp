@@ -745,6 +745,23 @@ bool ReadShowBytes(StoredPicture* picture, uint8_t& showFormat, std::vector<uint
     return readSource(source, bytes);
 }
 
+bool ShowBytesSource(StoredPicture* picture, uint8_t& showFormat, QString& path, int64_t& offset, int64_t& length)
+{
+    if (!picture)
+        return false;
+    PictureStore::Impl& s = PictureStore::instance().impl();
+    std::lock_guard lock(s.mutex);
+    if (!picture->ShowBytes)
+        return false;
+    if (Copy* full = s.find(*picture, 0, 0); full && PictureStore::Impl::changedInPlace(*picture, *full))
+        return false;
+    showFormat = picture->SourceFormat == raster::FormatJIF ? kShowPictureJpeg : kShowPictureGif;
+    path = picture->Path;
+    offset = picture->Offset;
+    length = picture->Length;
+    return true;
+}
+
 void MovedTo(StoredPicture* picture, const QString& path, int64_t offset, int64_t length, uint8_t showFormat)
 {
     if (!picture)

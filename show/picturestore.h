@@ -155,6 +155,9 @@ void PictureChanged(StoredPicture* picture);
 // encoded bytes, read from its source. false when the picture was changed
 // (it has to be encoded) or its bytes could not be read.
 bool ReadShowBytes(StoredPicture* picture, uint8_t& showFormat, std::vector<uint8_t>& bytes);
+// Where an unchanged picture's show file bytes are: false when the picture
+// was changed (it has to be encoded).
+bool ShowBytesSource(StoredPicture* picture, uint8_t& showFormat, QString& path, int64_t& offset, int64_t& length);
 // After a save wrote the picture's bytes (in showFormat) at offset of path:
 // they are read from there from now on, and the store's own file is let go.
 void MovedTo(StoredPicture* picture, const QString& path, int64_t offset, int64_t length, uint8_t showFormat);

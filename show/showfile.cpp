@@ -25,6 +25,7 @@
 #include <condition_variable>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -179,11 +180,8 @@ EncodedPicture encodedPicture(const TSlideRecord& slide, int jpegQuality)
     block.Format = kPictureGif; // no picture is no 24-bit picture
     if (!slide.Picture)
         return block;
-    if (ReadShowBytes(slide.Picture, block.Format, block.Encoded)) {
-        block.Unchanged = true;
+    if (ShowBytesSource(slide.Picture, block.Format, block.SourcePath, block.SourceOffset, block.SourceLength))
         return block;
-    }
-    block.Encoded.clear();
     const PictureHold picture = FullPicture(slide);
     block.Format = raster::DibBitCount(picture.dib()) == 24 ? kPictureJpeg : kPictureGif;
     if (!picture)
@@ -206,6 +204,68 @@ EncodedPicture encodedPicture(const TSlideRecord& slide, int jpegQuality)
         block.Encoded = std::move(bytes);
     return block;
 }
+
+// The files unchanged pictures are copied from, each opened once.
+class SourceFiles {
+public:
+    SourceFiles() = default;
+    ~SourceFiles()
+    {
+        for (const auto& [path, fd] : m_open)
+            ::close(fd);
+    }
+    SourceFiles(const SourceFiles&) = delete;
+    SourceFiles& operator=(const SourceFiles&) = delete;
+
+    // Appends length bytes at offset of path to file: inside the kernel
+    // where it can, through memory where it cannot.
+    bool copy(const QString& path, int64_t offset, int64_t length, QSaveFile& file)
+    {
+        const int in = open(path);
+        const int out = file.handle();
+        if (in < 0 || out < 0)
+            return false;
+        loff_t from = offset;
+        int64_t left = length;
+        while (left > 0) {
+            const ssize_t n = ::copy_file_range(in, &from, out, nullptr, size_t(left), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            left -= n;
+        }
+        // The file's position as the kernel moved it.
+        const off_t at = ::lseek(out, 0, SEEK_CUR);
+        if (at < 0 || !file.seek(at))
+            return false;
+        std::vector<uint8_t> buffer;
+        while (left > 0) {
+            buffer.resize(size_t(std::min<int64_t>(left, 1 << 20)));
+            const ssize_t n = ::pread(in, buffer.data(), buffer.size(), off_t(from));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || file.write(reinterpret_cast<const char*>(buffer.data()), n) != n)
+                return false;
+            from += n;
+            left -= n;
+        }
+        return true;
+    }
+
+private:
+    int open(const QString& path)
+    {
+        if (auto it = m_open.find(path); it != m_open.end())
+            return it->second;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            m_open.emplace(path, fd);
+        return fd;
+    }
+
+    std::map<QString, int> m_open;
+};
 
 void writeFont(Writer& out, const TSlideFont& font)
 {
@@ -311,14 +371,19 @@ QString readPath(const QString& stored, const QString& showFolder)
     return stored;
 }
 
-// The header of a picture block at the reader's position: the first bytes
-// of the block, or all of it when those do not reach the picture's size.
+// The header of a picture block at the reader's position: read from the
+// first bytes of the block, or from more of it when those do not reach the
+// picture's size.
 PictureHeader readBlockHeader(Reader& in, qint64 length, uint8_t format)
 {
-    constexpr qint64 kHead = 256 * 1024;
-    PictureHeader header = ReadPictureSize(in.peek(std::min(length, kHead)), format);
-    if (!header.valid() && length > kHead)
-        header = ReadPictureSize(in.peek(length), format);
+    // Most headers end within the first few kilobytes; a photo's EXIF
+    // block (with its thumbnail) and colour profile may push them further.
+    PictureHeader header;
+    for (qint64 head : {qint64(16) << 10, qint64(256) << 10, length}) {
+        header = ReadPictureSize(in.peek(std::min(length, head)), format);
+        if (header.valid() || head >= length)
+            break;
+    }
     return header;
 }
 
@@ -459,6 +524,7 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* 
         uint8_t Format = 0;
     };
     std::vector<Written> written(count);
+    SourceFiles sources;
     std::optional<PictureEncoder> encoder;
     if (ok)
         encoder.emplace(count, [&show, quality](uint32_t i) { return encodedPicture(*show.slide(i), quality); });
@@ -499,15 +565,17 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* 
             out.i32(node.Y);
         }
         const EncodedPicture picture = encoder->take(i, idle);
-        const std::span<const uint8_t> bytes = picture.bytes();
         out.u8(picture.Format);
-        out.i32(int32_t(bytes.size()));
+        out.i32(int32_t(picture.size()));
         ok = out.flushTo(file);
-        written[i] = {out.written(), int64_t(bytes.size()), picture.Format};
-        if (ok && !bytes.empty()) {
-            ok = file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
-                 qint64(bytes.size());
-            out.wrote(int64_t(bytes.size()));
+        written[i] = {out.written(), picture.size(), picture.Format};
+        if (ok && picture.unchanged()) {
+            ok = sources.copy(picture.SourcePath, picture.SourceOffset, picture.SourceLength, file);
+            out.wrote(picture.SourceLength);
+        } else if (ok && !picture.Encoded.empty()) {
+            ok = file.write(reinterpret_cast<const char*>(picture.Encoded.data()), qint64(picture.Encoded.size())) ==
+                 qint64(picture.Encoded.size());
+            out.wrote(int64_t(picture.Encoded.size()));
         }
         // The disk starts on what is written while the rest follows, so the
         // flush before the file takes the old one's place has little left
