@@ -12,6 +12,7 @@
 #include "editor/screenshots.h"
 #include "platform/datafolder.h"
 #include "platform/language.h"
+#include "show/picturestore.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     // Qt's own dialogs (files, fonts, colours), dates and sizes speak
     // German as well, whatever the system's language.
     const platform::GermanLanguage german;
+    const show::PictureStoreSession pictureStore;
 
     const QStringList arguments = app.arguments().mid(1);
     editor::TMainForm mainForm(arguments);

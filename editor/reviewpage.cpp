@@ -7,6 +7,7 @@
 #include "raster/drawdib.h"
 #include "show/picturestore.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -182,6 +184,11 @@ void ReviewPage::PaintBox2Paint(QPainter& painter)
     const int visibleHeight = ScrollBox2->viewport()->height();
     painter.fillRect(PaintBox2->rect(), PaintBox2->palette().window());
     platform::WindowDC dc(&painter);
+    struct Waiting {
+        show::StoredPicture* picture;
+        int width, height;
+    };
+    std::vector<Waiting> waiting;
     for (int i = 0; i < count; ++i) {
         if (!grid.cellVisible(i, scrollPos, visibleHeight))
             continue;
@@ -201,17 +208,35 @@ void ReviewPage::PaintBox2Paint(QPainter& painter)
             if (!r.isEmpty())
                 painter.fillRect(r, band);
 
-        if (!cell.picture.isEmpty()) {
-            const show::PictureHold picture = show::ScreenPicture(slide, cell.picture.width(), cell.picture.height());
+        // A big photo's copy at the cell's size is made in the background
+        // and the grid painted again once it is there.
+        const int cw = cell.picture.width(), ch = cell.picture.height();
+        if (!cell.picture.isEmpty() && show::ScreenPictureReady(slide.Picture, cw, ch)) {
+            const show::PictureHold picture = show::ScreenPicture(slide, cw, ch);
             if (picture)
-                raster::DrawDib(&dc, cell.picture.x(), cell.picture.y(), cell.picture.width(), cell.picture.height(),
-                                picture.dib(), 0, 0, raster::DibWidth(picture.dib()), raster::DibHeight(picture.dib()),
-                                true, platform::SRCCOPY, true, nullptr);
+                raster::DrawDib(&dc, cell.picture.x(), cell.picture.y(), cw, ch, picture.dib(), 0, 0,
+                                raster::DibWidth(picture.dib()), raster::DibHeight(picture.dib()), true,
+                                platform::SRCCOPY, true, nullptr);
+        } else if (!cell.picture.isEmpty()) {
+            waiting.push_back({slide.Picture, cw, ch});
         }
 
         painter.setPen(Qt::black);
         painter.drawText(cell.name, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                          platform::ExtractFileName(show::StringText(slide.FileName)));
+    }
+    // Asked for bottom row first: the latest asked is made first, so the
+    // top rows come first.
+    for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+        show::Prefetch(it->picture, it->width, it->height, [grid = QPointer<QWidget>(PaintBox2)] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [grid] {
+                    if (grid)
+                        grid->update();
+                },
+                Qt::QueuedConnection);
+        });
     }
     m_host.SetStatusText(reviewStatusText(index, count));
 }

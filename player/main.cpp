@@ -5,6 +5,7 @@
 #include "platform/datafolder.h"
 #include "platform/language.h"
 #include "player/mainform.h"
+#include "show/picturestore.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     // The menu entry the window belongs to, and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("de.korvan.LumivoxPlayer"));
     QApplication::setWindowIcon(platform::ProgramIcon());
+    const show::PictureStoreSession pictureStore;
     // The open dialog speaks German, whatever the system's language.
     const platform::GermanLanguage german;
     player::TMainForm mainForm(app.arguments().mid(1));

@@ -305,6 +305,27 @@ CompositionInputs CompositionInputsAt(TDynaArray& slides, int32_t current, int32
     return inputs;
 }
 
+bool PrepareGroupPictures(const TDynaArray& slides, int32_t current, int32_t width, int32_t height)
+{
+    if (current < 0 || current >= int32_t(slides.Count()) || width <= 0 || height <= 0)
+        return true;
+    bool ready = true;
+    const SlideGroup group = CollageGroup(slides, current);
+    for (int32_t i = group.First; i < group.End; ++i) {
+        const TSlideRecord& m = slideAt(slides, i);
+        const PictureHeader size = SlidePictureSize(m);
+        if (!size.valid())
+            continue;
+        int32_t pw = 0, ph = 0;
+        PictureSize(FrameBox(m.Frame, width, height), m.KeepAspect == 1, size.Width, size.Height, pw, ph);
+        if (!ScreenPictureReady(m.Picture, pw, ph)) {
+            Prefetch(m.Picture, pw, ph);
+            ready = false;
+        }
+    }
+    return ready;
+}
+
 Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
                          uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth)
 {

@@ -107,6 +107,11 @@ Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int
                          uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth,
                          const ComposeOptions& options);
 
+// Whether every picture of the group of slide current can be drawn at
+// once on a width x height surface (its copy at the drawn size is there, or
+// is cheap to make); the others are asked for in the background.
+bool PrepareGroupPictures(const TDynaArray& slides, int32_t current, int32_t width, int32_t height);
+
 // The width of the primary screen.
 int32_t DesktopWidth();
 

@@ -6,8 +6,6 @@
 // window paint, and memory holds only the few blocks in flight, however
 // long the show.
 
-#include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,20 +14,22 @@
 
 namespace show {
 
+class SourceFile;
+
 // One slide's picture as the show file stores it: the format byte and the
 // encoded bytes.
 struct EncodedPicture {
     uint8_t Format = 0;
     // An unchanged picture's bytes are those it was read or added with:
     // copied from this range of a file, without passing through memory...
-    QString SourcePath;
+    std::shared_ptr<SourceFile> Source;
     int64_t SourceOffset = 0;
     int64_t SourceLength = 0;
     // ...a changed picture's are the picture encoded anew; none when it
     // could not be.
     std::vector<uint8_t> Encoded;
 
-    bool unchanged() const { return !SourcePath.isEmpty(); }
+    bool unchanged() const { return Source != nullptr; }
     int64_t size() const { return unchanged() ? SourceLength : int64_t(Encoded.size()); }
 };
 

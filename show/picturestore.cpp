@@ -1,5 +1,6 @@
 #include "show/picturestore.h"
 
+#include "platform/settings.h"
 #include "raster/codec.h"
 #include "raster/codecs/jpegupright.h"
 #include "raster/fingerprint.h"
@@ -20,7 +21,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <list>
+#include <thread>
 #include <mutex>
 #include <new>
 #include <set>
@@ -92,6 +96,7 @@ public:
     // Where the encoded bytes are; SourceFormat 0: nowhere (the full copy
     // is all there is).
     QString Path;
+    std::shared_ptr<SourceFile> File; // kept open, for a range of a show file
     int64_t Offset = 0;
     int64_t Length = 0;
     int SourceFormat = 0;
@@ -106,6 +111,13 @@ public:
     std::mutex Decoding;
 };
 
+// A copy asked for in the background.
+struct PrefetchJob {
+    StoredPicture* Picture; // a reference, dropped when the job is done
+    int32_t Width, Height;
+    std::function<void()> Done;
+};
+
 struct PictureStore::Impl {
     mutable std::mutex mutex;
     uint64_t budget = PictureStore::defaultBudget();
@@ -116,6 +128,13 @@ struct PictureStore::Impl {
     std::atomic<uint64_t> nextFile{1};
     int files = 0;
     std::set<StoredPicture*> pictures;
+
+    // The background work, guarded by jobsMutex.
+    std::mutex jobsMutex;
+    std::condition_variable jobsChanged;
+    std::deque<PrefetchJob> jobs; // the latest at the back, done first
+    int running = 0;
+    std::vector<std::thread> workers;
 
     uint64_t newIdentity()
     {
@@ -196,6 +215,7 @@ struct PictureStore::Impl {
             --files;
         }
         p.Path.clear();
+        p.File.reset();
         p.Offset = p.Length = 0;
         p.SourceFormat = 0;
         p.ShowBytes = false;
@@ -256,6 +276,26 @@ struct PictureStore::Impl {
         }
     }
 };
+
+// --- source files ----------------------------------------------------------
+
+std::shared_ptr<SourceFile> SourceFile::open(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    return std::shared_ptr<SourceFile>(new SourceFile(path, fd));
+}
+
+SourceFile::~SourceFile()
+{
+    ::close(m_fd);
+}
+
+bool SourceFile::read(int64_t offset, uint8_t* data, size_t size) const
+{
+    return readAll(m_fd, offset, data, size);
+}
 
 // --- holds ---------------------------------------------------------------
 
@@ -343,6 +383,9 @@ uint64_t PictureStore::defaultBudget()
     const qint64 asked = qEnvironmentVariableIntValue("LUMIVOX_PICTURE_BUDGET_MB", &ok);
     if (ok && asked > 0)
         return uint64_t(asked) * mib;
+    const int setting = platform::Settings::readInteger(QStringLiteral("Bildspeicher"), QStringLiteral("Budget MB"), 0);
+    if (setting > 0)
+        return std::max<uint64_t>(uint64_t(setting) * mib, 64 * mib);
     uint64_t available = 0;
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     if (meminfo.open(QIODevice::ReadOnly)) {
@@ -355,7 +398,9 @@ uint64_t PictureStore::defaultBudget()
     }
     if (available == 0)
         available = 4096 * mib;
-    return std::clamp<uint64_t>(available / 4, 64 * mib, 2048 * mib);
+    // At most 1 GiB, so that the whole program stays within about 1.5 GB
+    // whatever the show.
+    return std::clamp<uint64_t>(available / 4, 64 * mib, 1024 * mib);
 }
 
 uint64_t PictureStore::budget() const
@@ -527,10 +572,10 @@ StoredPicture* StoreWithBytes(const raster::TDibRecord& picture, uint8_t showFor
     return p;
 }
 
-StoredPicture* StoreFileRange(const QString& path, int64_t offset, int64_t length, uint8_t showFormat,
-                              const PictureHeader& header)
+StoredPicture* StoreFileRange(const std::shared_ptr<SourceFile>& file, int64_t offset, int64_t length,
+                              uint8_t showFormat, const PictureHeader& header)
 {
-    if (!header.valid() || length <= 0)
+    if (!file || !header.valid() || length <= 0)
         return nullptr;
     PictureStore::Impl& s = PictureStore::instance().impl();
     StoredPicture* p = newPicture(s);
@@ -538,7 +583,8 @@ StoredPicture* StoreFileRange(const QString& path, int64_t offset, int64_t lengt
         return nullptr;
     std::lock_guard lock(s.mutex);
     p->Header = header;
-    p->Path = path;
+    p->Path = file->path();
+    p->File = file;
     p->Offset = offset;
     p->Length = length;
     p->SourceFormat = rasterFormatOf(showFormat);
@@ -575,6 +621,7 @@ void ReleasePicture(StoredPicture* picture)
 namespace {
 
 struct Source {
+    std::shared_ptr<SourceFile> File;
     QString Path;
     int64_t Offset = 0;
     int64_t Length = 0;
@@ -585,18 +632,15 @@ bool readSource(const Source& source, std::vector<uint8_t>& bytes)
 {
     if (source.Format == 0 || source.Length <= 0)
         return false;
-    const int fd = ::open(QFile::encodeName(source.Path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const std::shared_ptr<SourceFile> file = source.File ? source.File : SourceFile::open(source.Path);
+    if (!file)
         return false;
-    bool ok = false;
     try {
         bytes.resize(size_t(source.Length));
-        ok = readAll(fd, source.Offset, bytes.data(), bytes.size());
     } catch (const std::bad_alloc&) {
-        ok = false;
+        return false;
     }
-    ::close(fd);
-    return ok;
+    return file->read(source.Offset, bytes.data(), bytes.size());
 }
 
 PictureHold holdOf(StoredPicture* p, Copy& c, PictureStore::Impl& s)
@@ -639,7 +683,7 @@ namespace {
 
 Source sourceOf(const StoredPicture& p)
 {
-    return Source{p.Path, p.Offset, p.Length, p.SourceFormat};
+    return Source{p.File, p.Path, p.Offset, p.Length, p.SourceFormat};
 }
 
 // Decodes a copy of p (the full picture for width and height 0) unless one
@@ -706,6 +750,45 @@ PictureHold FullPicture(StoredPicture* picture)
     return decodeCopy(picture, 0, 0, 1);
 }
 
+namespace {
+
+// Pixels a picture may have and still be decoded where it is asked for.
+constexpr int64_t kDecodedOnTheSpot = 1'200'000;
+
+// The copy ScreenPicture gives: the reduction for a reduced copy, 1 for
+// the full picture. Called with the mutex held.
+int reductionFor(PictureStore::Impl& s, StoredPicture& p, int32_t width, int32_t height)
+{
+    const PictureHeader& h = p.Header;
+    // A reduced copy only pays for a JPEG at least twice the size it is
+    // drawn at; a full copy already there serves as well.
+    if (p.SourceFormat == raster::FormatJIF && h.BitCount == 24 && width > 0 && height > 0 && !s.find(p, 0, 0))
+        return raster::jpegReductionFor(h.Width, h.Height, width, height);
+    return 1;
+}
+
+void runJobs(PictureStore::Impl& s)
+{
+    std::unique_lock lock(s.jobsMutex);
+    for (;;) {
+        s.jobsChanged.wait(lock, [&] { return !s.jobs.empty(); });
+        PrefetchJob job = std::move(s.jobs.back());
+        s.jobs.pop_back();
+        ++s.running;
+        lock.unlock();
+        ScreenPicture(job.Picture, job.Width, job.Height);
+        ReleasePicture(job.Picture);
+        if (job.Done)
+            job.Done();
+        job = {};
+        lock.lock();
+        --s.running;
+        s.jobsChanged.notify_all();
+    }
+}
+
+} // namespace
+
 PictureHold ScreenPicture(StoredPicture* picture, int32_t width, int32_t height)
 {
     if (!picture)
@@ -714,17 +797,81 @@ PictureHold ScreenPicture(StoredPicture* picture, int32_t width, int32_t height)
     {
         PictureStore::Impl& s = PictureStore::instance().impl();
         std::lock_guard lock(s.mutex);
-        const PictureHeader& h = picture->Header;
-        // A reduced copy only pays for a JPEG at least twice the size it
-        // is drawn at; a full copy already there serves as well.
-        if (picture->SourceFormat == raster::FormatJIF && h.BitCount == 24 && width > 0 && height > 0 &&
-            !s.find(*picture, 0, 0))
-            reduction = raster::jpegReductionFor(h.Width, h.Height, width, height);
+        reduction = reductionFor(s, *picture, width, height);
     }
     if (reduction < 2)
         return FullPicture(picture);
     PictureHold hold = decodeCopy(picture, width, height, reduction);
     return hold ? std::move(hold) : FullPicture(picture);
+}
+
+bool ScreenPictureReady(StoredPicture* picture, int32_t width, int32_t height)
+{
+    if (!picture)
+        return true;
+    PictureStore::Impl& s = PictureStore::instance().impl();
+    std::lock_guard lock(s.mutex);
+    if (picture->SourceFormat == 0 || int64_t(picture->Header.Width) * picture->Header.Height <= kDecodedOnTheSpot)
+        return true;
+    const int reduction = reductionFor(s, *picture, width, height);
+    return reduction < 2 ? s.find(*picture, 0, 0) != nullptr : s.find(*picture, width, height) != nullptr;
+}
+
+void Prefetch(StoredPicture* picture, int32_t width, int32_t height, std::function<void()> done)
+{
+    if (!picture)
+        return;
+    PictureStore::Impl& s = PictureStore::instance().impl();
+    std::lock_guard lock(s.jobsMutex);
+    for (auto it = s.jobs.begin(); it != s.jobs.end(); ++it) {
+        if (it->Picture == picture && it->Width == width && it->Height == height) {
+            // Asked again: it moves to the front of the queue.
+            PrefetchJob job = std::move(*it);
+            s.jobs.erase(it);
+            if (done) {
+                job.Done = [first = std::move(job.Done), second = std::move(done)] {
+                    if (first)
+                        first();
+                    second();
+                };
+            }
+            s.jobs.push_back(std::move(job));
+            s.jobsChanged.notify_one();
+            return;
+        }
+    }
+    RetainPicture(picture);
+    s.jobs.push_back(PrefetchJob{picture, width, height, std::move(done)});
+    // Requests long overtaken by newer ones are dropped.
+    constexpr size_t kMostWaiting = 512;
+    while (s.jobs.size() > kMostWaiting) {
+        ReleasePicture(s.jobs.front().Picture);
+        s.jobs.pop_front();
+    }
+    if (s.workers.empty()) {
+        const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        for (unsigned k = 0; k < cores; ++k) {
+            try {
+                s.workers.emplace_back([&s] { runJobs(s); });
+                s.workers.back().detach(); // they live as long as the program
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+    s.jobsChanged.notify_one();
+}
+
+void PictureStore::cancelPrefetches()
+{
+    Impl& s = *m_impl;
+    std::deque<PrefetchJob> dropped;
+    std::unique_lock lock(s.jobsMutex);
+    dropped.swap(s.jobs);
+    s.jobsChanged.wait(lock, [&] { return s.running == 0; });
+    lock.unlock();
+    for (PrefetchJob& job : dropped)
+        ReleasePicture(job.Picture);
 }
 
 bool ReadShowBytes(StoredPicture* picture, uint8_t& showFormat, std::vector<uint8_t>& bytes)
@@ -745,31 +892,40 @@ bool ReadShowBytes(StoredPicture* picture, uint8_t& showFormat, std::vector<uint
     return readSource(source, bytes);
 }
 
-bool ShowBytesSource(StoredPicture* picture, uint8_t& showFormat, QString& path, int64_t& offset, int64_t& length)
+bool ShowBytesSource(StoredPicture* picture, uint8_t& showFormat, std::shared_ptr<SourceFile>& file, int64_t& offset,
+                     int64_t& length)
 {
     if (!picture)
         return false;
     PictureStore::Impl& s = PictureStore::instance().impl();
-    std::lock_guard lock(s.mutex);
-    if (!picture->ShowBytes)
-        return false;
-    if (Copy* full = s.find(*picture, 0, 0); full && PictureStore::Impl::changedInPlace(*picture, *full))
-        return false;
-    showFormat = picture->SourceFormat == raster::FormatJIF ? kShowPictureJpeg : kShowPictureGif;
-    path = picture->Path;
-    offset = picture->Offset;
-    length = picture->Length;
-    return true;
+    QString path;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!picture->ShowBytes)
+            return false;
+        if (Copy* full = s.find(*picture, 0, 0); full && PictureStore::Impl::changedInPlace(*picture, *full))
+            return false;
+        showFormat = picture->SourceFormat == raster::FormatJIF ? kShowPictureJpeg : kShowPictureGif;
+        file = picture->File;
+        path = picture->Path;
+        offset = picture->Offset;
+        length = picture->Length;
+    }
+    if (!file)
+        file = SourceFile::open(path);
+    return file != nullptr;
 }
 
-void MovedTo(StoredPicture* picture, const QString& path, int64_t offset, int64_t length, uint8_t showFormat)
+void MovedTo(StoredPicture* picture, const std::shared_ptr<SourceFile>& file, int64_t offset, int64_t length,
+             uint8_t showFormat)
 {
-    if (!picture)
+    if (!picture || !file)
         return;
     PictureStore::Impl& s = PictureStore::instance().impl();
     std::lock_guard lock(s.mutex);
     s.dropSource(*picture);
-    picture->Path = path;
+    picture->Path = file->path();
+    picture->File = file;
     picture->Offset = offset;
     picture->Length = length;
     picture->SourceFormat = rasterFormatOf(showFormat);
@@ -810,6 +966,7 @@ bool CopyOut(StoredPicture* picture)
         return false;
     std::lock_guard lock(s.mutex);
     picture->Path = path;
+    picture->File.reset();
     picture->Offset = 0;
     picture->Length = int64_t(bytes.size());
     picture->SourceFormat = source.Format;

@@ -19,6 +19,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -26,6 +28,28 @@ namespace show {
 
 struct TSlideRecord;
 class StoredPicture;
+
+// A file pictures are read from, open for as long as a picture reads from
+// it: the pictures of an opened show survive the file being deleted or
+// replaced meanwhile.
+class SourceFile {
+public:
+    // Null when the file cannot be opened.
+    static std::shared_ptr<SourceFile> open(const QString& path);
+    ~SourceFile();
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    const QString& path() const { return m_path; }
+    int handle() const { return m_fd; }
+    // Reads size bytes at offset; false when the file has fewer.
+    bool read(int64_t offset, uint8_t* data, size_t size) const;
+
+private:
+    SourceFile(QString path, int fd) : m_path(std::move(path)), m_fd(fd) {}
+    QString m_path;
+    int m_fd;
+};
 
 // The show file's picture formats.
 inline constexpr uint8_t kShowPictureJpeg = 0;
@@ -72,8 +96,9 @@ public:
     // it; copies not held are let go until the count is back within it.
     uint64_t budget() const;
     void setBudget(uint64_t bytes);
-    // The default: LUMIVOX_PICTURE_BUDGET_MB when set, else a quarter of
-    // the memory available at start, at most 2 GiB, at least 64 MiB.
+    // The default: LUMIVOX_PICTURE_BUDGET_MB when set, else the setting
+    // "Bildspeicher"/"Budget MB" when above 0, else a quarter of the memory
+    // available at start, at most 1 GiB; at least 64 MiB.
     static uint64_t defaultBudget();
 
     // Bytes of every decoded copy alive, held or not, and the most there
@@ -94,6 +119,8 @@ public:
 
     // Stored pictures alive (for checks that nothing is left).
     int livePictureCount() const;
+    // Drops the background work not started yet and waits for what runs.
+    void cancelPrefetches();
 
     // --- the store's own work, for the stored pictures ---
     struct Impl;
@@ -102,6 +129,17 @@ public:
 private:
     PictureStore();
     Impl* m_impl;
+};
+
+// For a program's main: the store's files left by programs that ended
+// without cleaning up are removed at the start, and the background work is
+// stopped at the end.
+class PictureStoreSession {
+public:
+    PictureStoreSession() { PictureStore::removeLeftovers(); }
+    ~PictureStoreSession() { PictureStore::instance().cancelPrefetches(); }
+    PictureStoreSession(const PictureStoreSession&) = delete;
+    PictureStoreSession& operator=(const PictureStoreSession&) = delete;
 };
 
 // --- making stored pictures -------------------------------------------------
@@ -120,8 +158,8 @@ StoredPicture* StoreEncoded(uint8_t showFormat, std::span<const uint8_t> bytes, 
 StoredPicture* StoreWithBytes(const raster::TDibRecord& picture, uint8_t showFormat, std::span<const uint8_t> bytes);
 // A range of a file in a format the show file stores, read when needed
 // (the picture blocks of an opened show).
-StoredPicture* StoreFileRange(const QString& path, int64_t offset, int64_t length, uint8_t showFormat,
-                              const PictureHeader& header);
+StoredPicture* StoreFileRange(const std::shared_ptr<SourceFile>& file, int64_t offset, int64_t length,
+                              uint8_t showFormat, const PictureHeader& header);
 // The size a range's bytes claim in their header; invalid when they do not
 // look like a picture of that format. Reads only the header.
 PictureHeader ReadPictureSize(std::span<const uint8_t> head, uint8_t showFormat);
@@ -151,16 +189,28 @@ PictureHold ScreenPicture(StoredPicture* picture, int32_t width, int32_t height)
 // dropped and it gets a new identity.
 void PictureChanged(StoredPicture* picture);
 
+// Whether ScreenPicture(picture, width, height) would answer at once: the
+// copy is there, or the picture is small enough to decode on the spot
+// (about a megapixel), or it has nothing to decode.
+bool ScreenPictureReady(StoredPicture* picture, int32_t width, int32_t height);
+// Makes the copy ScreenPicture(picture, width, height) gives in the
+// background, on the store's own threads, the latest asked first; done
+// (may be empty) runs on one of those threads once it is made or could
+// not be. A copy that is ready needs no call.
+void Prefetch(StoredPicture* picture, int32_t width, int32_t height, std::function<void()> done = {});
+
 // The show file's bytes of an unchanged picture: its format and its
 // encoded bytes, read from its source. false when the picture was changed
 // (it has to be encoded) or its bytes could not be read.
 bool ReadShowBytes(StoredPicture* picture, uint8_t& showFormat, std::vector<uint8_t>& bytes);
 // Where an unchanged picture's show file bytes are: false when the picture
 // was changed (it has to be encoded).
-bool ShowBytesSource(StoredPicture* picture, uint8_t& showFormat, QString& path, int64_t& offset, int64_t& length);
-// After a save wrote the picture's bytes (in showFormat) at offset of path:
+bool ShowBytesSource(StoredPicture* picture, uint8_t& showFormat, std::shared_ptr<SourceFile>& file, int64_t& offset,
+                     int64_t& length);
+// After a save wrote the picture's bytes (in showFormat) at offset of file:
 // they are read from there from now on, and the store's own file is let go.
-void MovedTo(StoredPicture* picture, const QString& path, int64_t offset, int64_t length, uint8_t showFormat);
+void MovedTo(StoredPicture* picture, const std::shared_ptr<SourceFile>& file, int64_t offset, int64_t length,
+             uint8_t showFormat);
 // Whether the picture's bytes are read from path.
 bool ReadsFrom(const StoredPicture* picture, const QString& path);
 // Copies the picture's bytes from path into a file of the store, so path

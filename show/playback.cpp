@@ -408,7 +408,8 @@ int32_t ShowPlayback::nextGroup() const
 
 // One piece of the next slide change's work, done in a tick that shows the
 // last frame again: first the start picture of the next transition, then,
-// in a later tick, the next group's first screen. Neither changes what is
+// in a later tick once its pictures are decoded, the next group's first
+// screen. Neither changes what is
 // shown, the generator or the list's current slide.
 void ShowPlayback::workAhead(int32_t width, int32_t height)
 {
@@ -419,6 +420,10 @@ void ShowPlayback::workAhead(int32_t width, int32_t height)
     }
     const int32_t next = nextGroup();
     if (next < 0)
+        return;
+    // The next group's pictures are decoded in the background first; this
+    // tick and the following ones only look whether they are there.
+    if (!PrepareGroupPictures(m_slides, next, width, height))
         return;
     const int32_t selected = m_slides.Index();
     CompositionInputs inputs = CompositionInputsAt(m_slides, next, width, height, 0, ShowSeed, DesktopWidthOverride);

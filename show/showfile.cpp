@@ -25,7 +25,6 @@
 #include <condition_variable>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -180,7 +179,7 @@ EncodedPicture encodedPicture(const TSlideRecord& slide, int jpegQuality)
     block.Format = kPictureGif; // no picture is no 24-bit picture
     if (!slide.Picture)
         return block;
-    if (ShowBytesSource(slide.Picture, block.Format, block.SourcePath, block.SourceOffset, block.SourceLength))
+    if (ShowBytesSource(slide.Picture, block.Format, block.Source, block.SourceOffset, block.SourceLength))
         return block;
     const PictureHold picture = FullPicture(slide);
     block.Format = raster::DibBitCount(picture.dib()) == 24 ? kPictureJpeg : kPictureGif;
@@ -205,67 +204,39 @@ EncodedPicture encodedPicture(const TSlideRecord& slide, int jpegQuality)
     return block;
 }
 
-// The files unchanged pictures are copied from, each opened once.
-class SourceFiles {
-public:
-    SourceFiles() = default;
-    ~SourceFiles()
-    {
-        for (const auto& [path, fd] : m_open)
-            ::close(fd);
+// Appends length bytes at offset of source to file: inside the kernel
+// where it can, through memory where it cannot.
+bool copyRange(const SourceFile& source, int64_t offset, int64_t length, QSaveFile& file)
+{
+    const int in = source.handle();
+    const int out = file.handle();
+    if (out < 0)
+        return false;
+    loff_t from = offset;
+    int64_t left = length;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(in, &from, out, nullptr, size_t(left), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        left -= n;
     }
-    SourceFiles(const SourceFiles&) = delete;
-    SourceFiles& operator=(const SourceFiles&) = delete;
-
-    // Appends length bytes at offset of path to file: inside the kernel
-    // where it can, through memory where it cannot.
-    bool copy(const QString& path, int64_t offset, int64_t length, QSaveFile& file)
-    {
-        const int in = open(path);
-        const int out = file.handle();
-        if (in < 0 || out < 0)
+    // The file's position as the kernel moved it.
+    const off_t at = ::lseek(out, 0, SEEK_CUR);
+    if (at < 0 || !file.seek(at))
+        return false;
+    std::vector<uint8_t> buffer;
+    while (left > 0) {
+        buffer.resize(size_t(std::min<int64_t>(left, 1 << 20)));
+        if (!source.read(from, buffer.data(), buffer.size()) ||
+            file.write(reinterpret_cast<const char*>(buffer.data()), qint64(buffer.size())) != qint64(buffer.size()))
             return false;
-        loff_t from = offset;
-        int64_t left = length;
-        while (left > 0) {
-            const ssize_t n = ::copy_file_range(in, &from, out, nullptr, size_t(left), 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            left -= n;
-        }
-        // The file's position as the kernel moved it.
-        const off_t at = ::lseek(out, 0, SEEK_CUR);
-        if (at < 0 || !file.seek(at))
-            return false;
-        std::vector<uint8_t> buffer;
-        while (left > 0) {
-            buffer.resize(size_t(std::min<int64_t>(left, 1 << 20)));
-            const ssize_t n = ::pread(in, buffer.data(), buffer.size(), off_t(from));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0 || file.write(reinterpret_cast<const char*>(buffer.data()), n) != n)
-                return false;
-            from += n;
-            left -= n;
-        }
-        return true;
+        from += int64_t(buffer.size());
+        left -= int64_t(buffer.size());
     }
-
-private:
-    int open(const QString& path)
-    {
-        if (auto it = m_open.find(path); it != m_open.end())
-            return it->second;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0)
-            m_open.emplace(path, fd);
-        return fd;
-    }
-
-    std::map<QString, int> m_open;
-};
+    return true;
+}
 
 void writeFont(Writer& out, const TSlideFont& font)
 {
@@ -388,7 +359,7 @@ PictureHeader readBlockHeader(Reader& in, qint64 length, uint8_t format)
 }
 
 bool readSlide(Reader& in, TDynaArray& slides, void** currentNode, const QString& showFolder,
-               const QString& showPath)
+               const std::shared_ptr<SourceFile>& source)
 {
     TSlideRecord* slide = AddBlankSlide(slides, currentNode);
     if (!slide)
@@ -446,7 +417,7 @@ bool readSlide(Reader& in, TDynaArray& slides, void** currentNode, const QString
     // Pictures whose header tells no size and other format bytes leave the
     // slide without a picture.
     if (header.valid()) {
-        slide->Picture = StoreFileRange(showPath, offset, length, format, header);
+        slide->Picture = StoreFileRange(source, offset, length, format, header);
         if (!slide->Picture)
             return false;
     }
@@ -524,7 +495,6 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* 
         uint8_t Format = 0;
     };
     std::vector<Written> written(count);
-    SourceFiles sources;
     std::optional<PictureEncoder> encoder;
     if (ok)
         encoder.emplace(count, [&show, quality](uint32_t i) { return encodedPicture(*show.slide(i), quality); });
@@ -570,7 +540,7 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* 
         ok = out.flushTo(file);
         written[i] = {out.written(), picture.size(), picture.Format};
         if (ok && picture.unchanged()) {
-            ok = sources.copy(picture.SourcePath, picture.SourceOffset, picture.SourceLength, file);
+            ok = copyRange(*picture.Source, picture.SourceOffset, picture.SourceLength, file);
             out.wrote(picture.SourceLength);
         } else if (ok && !picture.Encoded.empty()) {
             ok = file.write(reinterpret_cast<const char*>(picture.Encoded.data()), qint64(picture.Encoded.size())) ==
@@ -594,9 +564,13 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* 
         showStop(failText);
         return false;
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        if (written[i].Length > 0)
-            MovedTo(show.slide(i)->Picture, target, written[i].Offset, written[i].Length, written[i].Format);
+    // Should the new file not open (it was just written), the pictures
+    // keep reading from where they did.
+    if (const std::shared_ptr<SourceFile> saved = SourceFile::open(target)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (written[i].Length > 0)
+                MovedTo(show.slide(i)->Picture, saved, written[i].Offset, written[i].Length, written[i].Format);
+        }
     }
     show.ShowFileName = path;
     return true;
@@ -638,10 +612,13 @@ bool OpenFile(ShowDocument& show, const QString& path, QObject* progressWindow)
     const int32_t playBar = in.i32();
     const int32_t count = in.i32();
     bool ok = in.ok();
-    const QString fullPath = QFileInfo(file).absoluteFilePath();
+    // The pictures are read from the file when they are needed, through a
+    // handle of their own that stays open while they do.
+    const std::shared_ptr<SourceFile> source = SourceFile::open(QFileInfo(file).absoluteFilePath());
+    ok = ok && source;
     platform::SendMessage(progressWindow, platform::WM_USER, 0);
     for (int32_t i = 0; ok && i < count; ++i) {
-        ok = readSlide(in, slides, reinterpret_cast<void**>(&currentNode), folder, fullPath);
+        ok = readSlide(in, slides, reinterpret_cast<void**>(&currentNode), folder, source);
         if (ok)
             platform::SendMessage(progressWindow, platform::WM_USER, intptr_t(int64_t(i + 1) * 100 / count));
     }

@@ -18,6 +18,7 @@
 //   lumivox-tool render SHOW.sli OUT.bmp --slide N --at MS --size WxH [--desktop-width D] [--seed S]
 //                [--effect K] [--repeat N]
 
+#include "show/picturestore.h"
 #include "tools/commands.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
         app = std::make_unique<QGuiApplication>(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
+    const show::PictureStoreSession pictureStore;
     QStringList args = QCoreApplication::arguments().mid(1);
     using namespace tool;
     if (args.isEmpty())

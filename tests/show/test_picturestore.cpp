@@ -242,8 +242,9 @@ TEST(PictureStore, AnAddedPictureDoesNotDependOnItsFile)
 }
 
 // Opening reads the headers only; saving copies the pictures' bytes, and
-// from then on they are read from the new file, also when the old one is
-// gone or was written over in place.
+// from then on they are read from the new file. A show file deleted or
+// replaced while it is open takes none of its pictures along, and one
+// written over in place moves them out of the way first.
 TEST(PictureStore, OpeningDecodesNothingAndSavingMovesThePicturesAlong)
 {
     QTemporaryDir dir;
@@ -271,12 +272,17 @@ TEST(PictureStore, OpeningDecodesNothingAndSavingMovesThePicturesAlong)
     EXPECT_EQ(SlidePictureSize(*show.slide(2)).Width, 220);
     EXPECT_EQ(SlidePictureSize(*show.slide(2)).Height, 150);
 
+    // The opened file deleted (or replaced) meanwhile: its pictures are
+    // still there.
+    QFile::remove(dir.filePath("eins.sli"));
     ASSERT_TRUE(SaveFile(show, dir.filePath("zwei.sli"), false));
     EXPECT_EQ(testutil::readFile(dir.filePath("zwei.sli")), first);
     EXPECT_EQ(PictureStore::instance().decodedBytes(), 0u); // copied without decoding
-    QFile::remove(dir.filePath("eins.sli"));
+    QFile::remove(dir.filePath("zwei.sli"));
+    testutil::writeFile(dir.filePath("zwei.sli"), "ersetzt");
     for (uint32_t i = 0; i < 5; ++i)
         EXPECT_TRUE(testutil::identical(FullPicture(*show.slide(i)).dib(), decoded[i].get()));
+    ASSERT_TRUE(SaveFile(show, dir.filePath("zwei.sli"), false));
 
     // Saved over itself, in place: the pictures move out of the way first.
     PictureStore::instance().releaseUnheld();
@@ -285,6 +291,7 @@ TEST(PictureStore, OpeningDecodesNothingAndSavingMovesThePicturesAlong)
     SetSaveInPlaceForTest(false);
     ASSERT_TRUE(saved);
     EXPECT_EQ(testutil::readFile(dir.filePath("zwei.sli")), first);
+    QFile::remove(dir.filePath("zwei.sli"));
     for (uint32_t i = 0; i < 5; ++i)
         EXPECT_TRUE(testutil::identical(FullPicture(*show.slide(i)).dib(), decoded[i].get()));
 }
