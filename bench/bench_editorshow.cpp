@@ -119,6 +119,7 @@ Figures figures(std::vector<double> ms)
 // A freeze: a gap between two firings of the 5 ms timer.
 struct Freeze {
     double ms = 0;
+    double at = 0; // seconds from the phase's start to the freeze's start
     QString phase;
     QString doing;
 };
@@ -214,12 +215,13 @@ private:
         if (m_onFire)
             m_onFire();
         Phase& p = m_phases.back();
+        const Freeze freeze{gap, (msBetween(p.start, now) - gap) / 1000, p.name, doing};
         if (gap > p.longest.ms)
-            p.longest = {gap, p.name, doing};
+            p.longest = freeze;
         if (gap > NoticedMs) {
             ++p.noticed;
             p.noticedMs += gap;
-            m_freezes.push_back({gap, p.name, doing});
+            m_freezes.push_back(freeze);
         }
     }
 
@@ -316,9 +318,10 @@ bool thumbnailDrawn(const QImage& view, const QRect& picture, QRgb background)
 
 void printPhase(const LoopWatch::Phase& p)
 {
-    std::printf("editorshow %s: %.1f s; longest freeze %.0f ms (%s); freezes over %.0f ms: %d, %.1f s in all;"
-                " peak RSS %.0f MB; store peak decoded %.0f MB\n",
-                qPrintable(p.name), p.wallMs / 1000, p.longest.ms, qPrintable(p.longest.doing), LoopWatch::NoticedMs,
+    std::printf("editorshow %s: %.1f s; longest freeze %.0f ms (%s, at %.1f s); freezes over %.0f ms: %d, %.1f s in"
+                " all; peak RSS %.0f MB; store peak decoded %.0f MB\n",
+                qPrintable(p.name), p.wallMs / 1000, p.longest.ms, qPrintable(p.longest.doing), p.longest.at,
+                LoopWatch::NoticedMs,
                 p.noticed, p.noticedMs / 1000, double(p.peakRssKb) / 1024, megabytes(p.peakDecoded));
     for (const QString& line : p.lines)
         std::printf("editorshow %s:   %s\n", qPrintable(p.name), qPrintable(line));
@@ -577,8 +580,8 @@ int main(int argc, char** argv)
                 double(usage.ru_maxrss) / 1024, megabytes(peakDecoded),
                 megabytes(show::PictureStore::instance().budget()), LoopWatch::NoticedMs, freezes.size());
     for (size_t i = 0; i < std::min<size_t>(5, freezes.size()); ++i)
-        std::printf("editorshow longest freeze %zu: %.0f ms in %s, %s\n", i + 1, freezes[i].ms,
-                    qPrintable(freezes[i].phase), qPrintable(freezes[i].doing));
+        std::printf("editorshow longest freeze %zu: %.0f ms in %s at %.1f s, %s\n", i + 1, freezes[i].ms,
+                    qPrintable(freezes[i].phase), freezes[i].at, qPrintable(freezes[i].doing));
     const QStringList shown = messages.texts();
     for (const QString& text : shown)
         std::printf("editorshow message shown: %s\n", qPrintable(text.simplified()));
