@@ -316,7 +316,7 @@ bool thumbnailDrawn(const QImage& view, const QRect& picture, QRgb background)
     return false;
 }
 
-void printPhase(const LoopWatch::Phase& p)
+void printPhase(const LoopWatch::Phase& p, const std::vector<Freeze>& all)
 {
     std::printf("editorshow %s: %.1f s; longest freeze %.0f ms (%s, at %.1f s); freezes over %.0f ms: %d, %.1f s in"
                 " all; peak RSS %.0f MB; store peak decoded %.0f MB\n",
@@ -325,6 +325,19 @@ void printPhase(const LoopWatch::Phase& p)
                 p.noticed, p.noticedMs / 1000, double(p.peakRssKb) / 1024, megabytes(p.peakDecoded));
     for (const QString& line : p.lines)
         std::printf("editorshow %s:   %s\n", qPrintable(p.name), qPrintable(line));
+    std::vector<Freeze> freezes;
+    for (const Freeze& f : all)
+        if (f.phase == p.name)
+            freezes.push_back(f);
+    std::sort(freezes.begin(), freezes.end(), [](const Freeze& a, const Freeze& b) { return a.ms > b.ms; });
+    QStringList longest;
+    for (size_t i = 0; i < std::min<size_t>(6, freezes.size()); ++i)
+        longest << QStringLiteral("%1 ms at %2 s (%3)")
+                       .arg(freezes[i].ms, 0, 'f', 0)
+                       .arg(freezes[i].at, 0, 'f', 1)
+                       .arg(freezes[i].doing);
+    if (!longest.isEmpty())
+        std::printf("editorshow %s:   longest freezes: %s\n", qPrintable(p.name), qPrintable(longest.join("; ")));
     std::fflush(stdout);
 }
 
@@ -384,7 +397,7 @@ int main(int argc, char** argv)
     std::printf("editorshow: %s, %d slides, %.0f MB; window %dx%d, screen %dx%d; picture budget %.0f MB\n",
                 qPrintable(showFile), count, megabytes(uint64_t(QFileInfo(showFile).size())), form.width(),
                 form.height(), screen.width(), screen.height(), megabytes(show::PictureStore::instance().budget()));
-    printPhase(watch.endPhase());
+    printPhase(watch.endPhase(), watch.freezes());
 
     auto* mainPages = find<QTabWidget>(form, "MainPages");
     auto* pictureTabs = find<QTabWidget>(form, "BilderPages");
@@ -472,7 +485,7 @@ int main(int argc, char** argv)
                        .arg(checked)
                        .arg(missing)
                        .arg(stepsWithMissing);
-        printPhase(p);
+        printPhase(p, watch.freezes());
     }
 
     // --- "Bild Einstellungen" ---------------------------------------------
@@ -510,7 +523,7 @@ int main(int argc, char** argv)
                        .arg(settled.median, 0, 'f', 0)
                        .arg(settled.worst, 0, 'f', 0)
                        .arg(paints.count(preview) - paintsBefore);
-        printPhase(p);
+        printPhase(p, watch.freezes());
     }
 
     // --- the show ---------------------------------------------------------
@@ -561,7 +574,7 @@ int main(int argc, char** argv)
                        .arg(changes)
                        .arg(frames)
                        .arg(playedMs > 0 ? frames * 1000.0 / playedMs : 0.0, 0, 'f', 1);
-        printPhase(p);
+        printPhase(p, watch.freezes());
     }
 
     // Background work still running ends before the window goes.
