@@ -21,12 +21,14 @@
 // store's decoded bytes and the grid's paints have not changed for
 // QUIET_MS (default 300; at most 30 s a step): whatever the program does
 // in the background to bring the thumbnails has then arrived. "arrived
-// after" is the time from the step to the last change. After a selection
-// the same with the store's bytes alone, for at least 60 ms and a quiet
-// time of at most 100 ms.
-// The thumbnails in view are then checked on the screen: a cell whose
-// picture is still the background is counted as missing.
+// after" is the time from the step to the last change. The thumbnails in
+// view are then checked on the screen (outside the freeze count): a cell
+// whose picture is still the background is counted as missing. After a
+// selection events are processed the same way with the store's bytes
+// alone, for at least 60 ms and a quiet time of at most 100 ms.
 //
+// The show file is only read: message boxes are answered "No" and listed
+// at the end.
 // No peer program does this; the figures are absolute ones. The script
 // scripts/bench-editorshow runs it with a 1920 x 1080 offscreen screen.
 
