@@ -10,6 +10,7 @@
 
 #include "raster/exiforientation.h"
 #include "show/intake.h"
+#include "show/picturestore.h"
 #include "show/slide.h"
 
 #include <QCoreApplication>
@@ -46,13 +47,15 @@ bool addAll(show::ShowDocument& document, const QStringList& paths, double& kept
             std::fprintf(stderr, "%s: %s\n", qPrintable(paths[i]), qPrintable(loaded.ErrorText));
             return false;
         }
-        const raster::TDibRecord& dib = loaded.Picture.get();
-        if (!loaded.KeepBytes || raster::DibHeight(dib) <= raster::DibWidth(dib)
-            || raster::jpegOrientation(loaded.Bytes) != 1) {
+        const show::PictureHeader size = show::SizeOf(loaded.Picture);
+        uint8_t format = 0;
+        std::vector<uint8_t> bytes;
+        if (!loaded.KeepBytes || size.Height <= size.Width || !show::ReadShowBytes(loaded.Picture, format, bytes)
+            || raster::jpegOrientation(bytes) != 1) {
             std::fprintf(stderr, "%s: not upright\n", qPrintable(paths[i]));
             return false;
         }
-        keptBytes += double(loaded.Bytes.size());
+        keptBytes += double(bytes.size());
         if (!show::AddPictureSlide(document, loaded, paths[i]))
             return false;
     }

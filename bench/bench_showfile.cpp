@@ -9,6 +9,7 @@
 // prints "save best B median M cpu C".
 
 #include "raster/rasterio.h"
+#include "show/picturestore.h"
 #include "show/showfile.h"
 
 #include <QCoreApplication>
@@ -68,8 +69,9 @@ int main(int argc, char** argv)
             raster::OpenDib(&picture, args[i], raster::FormatJPG, nullptr);
             if (!picture.Bits)
                 return 1;
-            show::TSlideRecord* slide = show::AddNewSlide(document, picture, args[i]);
-            show::KeepPictureBytes(*slide, 0, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            show::TSlideRecord* slide = show::AddNewSlide(document, raster::TDibRecord{}, args[i]);
+            const std::vector<uint8_t> kept(bytes.begin(), bytes.end());
+            show::SetSlidePicture(*slide, show::StoreWithBytes(picture, show::kShowPictureJpeg, kept));
         }
         return show::SaveFile(document, args[1], false) ? 0 : 1;
     }

@@ -874,24 +874,6 @@ void PictureStore::cancelPrefetches()
         ReleasePicture(job.Picture);
 }
 
-bool ReadShowBytes(StoredPicture* picture, uint8_t& showFormat, std::vector<uint8_t>& bytes)
-{
-    if (!picture)
-        return false;
-    PictureStore::Impl& s = PictureStore::instance().impl();
-    Source source;
-    {
-        std::lock_guard lock(s.mutex);
-        if (!picture->ShowBytes)
-            return false;
-        if (Copy* full = s.find(*picture, 0, 0); full && PictureStore::Impl::changedInPlace(*picture, *full))
-            return false;
-        source = sourceOf(*picture);
-    }
-    showFormat = source.Format == raster::FormatJIF ? kShowPictureJpeg : kShowPictureGif;
-    return readSource(source, bytes);
-}
-
 bool ShowBytesSource(StoredPicture* picture, uint8_t& showFormat, std::shared_ptr<SourceFile>& file, int64_t& offset,
                      int64_t& length)
 {
@@ -914,6 +896,20 @@ bool ShowBytesSource(StoredPicture* picture, uint8_t& showFormat, std::shared_pt
     if (!file)
         file = SourceFile::open(path);
     return file != nullptr;
+}
+
+bool ReadShowBytes(StoredPicture* picture, uint8_t& showFormat, std::vector<uint8_t>& bytes)
+{
+    std::shared_ptr<SourceFile> file;
+    int64_t offset = 0, length = 0;
+    if (!ShowBytesSource(picture, showFormat, file, offset, length))
+        return false;
+    try {
+        bytes.resize(size_t(length));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return file->read(offset, bytes.data(), bytes.size());
 }
 
 void MovedTo(StoredPicture* picture, const std::shared_ptr<SourceFile>& file, int64_t offset, int64_t length,
