@@ -51,6 +51,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -157,16 +158,17 @@ TEST(StoreAcceptance, FortyPhotosThroughTheEditorStayWithinTheBudget)
     constexpr int kRetouched = 2, kEdited = 4; // slides 3 and 5
     const uint64_t full = uint64_t(raster::dibStride(kW, 24)) * kH;
     const uint64_t budgetBytes = 4 * full;
-    // What may be decoded at once. Before a copy is made, copies nobody
-    // holds are let go until it fits within the budget, so the count
-    // passes the budget only where copies in use fill it, or where a copy
-    // is decoded while another is: the pictures in use here are the
-    // retouch page's, the one a command works on (printing, the album, the
-    // hand-over to Pictorion, the save encoding an edited picture on
-    // another thread) and a screen copy being drawn meanwhile, at most as
-    // big as the screen the show plays on (thumbnails and the slide
-    // preview are smaller). So one full picture and one screen copy beyond
-    // the budget at most.
+    // The most that may be decoded at any moment. A copy is made only once
+    // copies nobody holds were let go to make room for it within the
+    // budget, so the count passes the budget only when the copies in use
+    // fill it or when two threads decode at once. In use here are at most
+    // the retouch page's picture, the full picture a command works on
+    // (printing, the album, the hand-over to Pictorion) and a screen copy
+    // being drawn: well within four pictures. Two threads decode at once
+    // when the save encodes both edited pictures side by side, while the
+    // window may draw a screen copy no bigger than the screen the show
+    // plays on (thumbnails and the slide preview are smaller): one full
+    // picture and one screen copy beyond the budget.
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     const uint64_t screenCopy = uint64_t(raster::dibStride(screen.width(), 24)) * uint64_t(screen.height());
     const uint64_t bound = budgetBytes + full + screenCopy;
@@ -247,7 +249,7 @@ TEST(StoreAcceptance, FortyPhotosThroughTheEditorStayWithinTheBudget)
     QCoreApplication::processEvents();
     const editor::ReviewGrid layout(grid->width(), kPhotos);
     ASSERT_EQ(grid->height(), layout.height());
-    int thumbnailsSeen = 0;
+    std::set<int> thumbnailsSeen;
     for (int at = 0;; at += scroll->viewport()->height() / 2) {
         scroll->verticalScrollBar()->setValue(at);
         const QImage shot = grid->grab().toImage();
@@ -257,12 +259,14 @@ TEST(StoreAcceptance, FortyPhotosThroughTheEditorStayWithinTheBudget)
                 continue;
             // The middle of the cell's picture is the photo's, not a band.
             const QColor middle = shot.pixelColor(corner + QPoint(45, 45));
-            thumbnailsSeen += middle != QColor(192, 192, 192) && middle != QColor(0, 0, 255) ? 1 : 0;
+            if (middle != QColor(192, 192, 192) && middle != QColor(0, 0, 255) &&
+                middle != grid->palette().window().color())
+                thumbnailsSeen.insert(i);
         }
         if (scroll->verticalScrollBar()->value() >= scroll->verticalScrollBar()->maximum())
             break;
     }
-    EXPECT_GE(thumbnailsSeen, kPhotos);
+    EXPECT_EQ(thumbnailsSeen.size(), size_t(kPhotos));
     settled("Sichten");
 
     // "Dias": every slide selected, a transition and pause set for all.
@@ -278,8 +282,7 @@ TEST(StoreAcceptance, FortyPhotosThroughTheEditorStayWithinTheBudget)
         EXPECT_EQ(form.document().slide(uint32_t(i))->TransTime, 200) << i;
         EXPECT_EQ(form.document().slide(uint32_t(i))->PauseTime, 300) << i;
     }
-    for (int i = 0; i < 5; ++i) // the slide preview repaints on its timer
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 60);
+    child<QWidget>(form, "SlidePreview")->grab(); // the preview of the first selected slide
     settled("Dias");
 
     // Slide 3 picked in the grid and mirrored on "Retuschieren".
