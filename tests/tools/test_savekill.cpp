@@ -109,7 +109,7 @@ Ended runTool(const QStringList& args, const QString& cache, const Kill& kill = 
             }
         }
     }
-    if (!tool.waitForFinished(60000)) {
+    if (tool.state() != QProcess::NotRunning && !tool.waitForFinished(60000)) {
         tool.kill();
         tool.waitForFinished(10000);
         ADD_FAILURE() << "the tool did not end";
