@@ -372,7 +372,12 @@ PictureStore::PictureStore() : m_impl(new Impl) {}
 
 PictureStore& PictureStore::instance()
 {
-    static PictureStore* store = new PictureStore; // lives as long as the program
+    // Lives as long as the program. Made on first use, when the files that
+    // programs which were killed or crashed left in the store's folder go.
+    static PictureStore* store = [] {
+        removeLeftovers();
+        return new PictureStore;
+    }();
     return *store;
 }
 

@@ -114,7 +114,8 @@ public:
     static QString folder();
     // Files of the store made by this program and still referred to.
     int liveFileCount() const;
-    // Removes the store's files left behind by programs no longer running.
+    // Removes the store's files left behind by programs no longer running
+    // (done when the store is first used).
     static void removeLeftovers();
 
     // Stored pictures alive (for checks that nothing is left).
