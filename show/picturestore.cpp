@@ -879,6 +879,13 @@ void PictureStore::cancelPrefetches()
         ReleasePicture(job.Picture);
 }
 
+void PictureStore::finishPrefetches()
+{
+    Impl& s = *m_impl;
+    std::unique_lock lock(s.jobsMutex);
+    s.jobsChanged.wait(lock, [&] { return s.jobs.empty() && s.running == 0; });
+}
+
 bool ShowBytesSource(StoredPicture* picture, uint8_t& showFormat, std::shared_ptr<SourceFile>& file, int64_t& offset,
                      int64_t& length)
 {

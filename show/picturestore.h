@@ -122,6 +122,8 @@ public:
     int livePictureCount() const;
     // Drops the background work not started yet and waits for what runs.
     void cancelPrefetches();
+    // Waits until the background work asked for so far is done.
+    void finishPrefetches();
 
     // --- the store's own work, for the stored pictures ---
     struct Impl;
@@ -132,12 +134,12 @@ private:
     Impl* m_impl;
 };
 
-// For a program's main: the store's files left by programs that ended
-// without cleaning up are removed at the start, and the background work is
-// stopped at the end.
+// For a program's main: the store is made at the start (removing the files
+// left by programs that ended without cleaning up), and its background work
+// is stopped at the end.
 class PictureStoreSession {
 public:
-    PictureStoreSession() { PictureStore::removeLeftovers(); }
+    PictureStoreSession() { PictureStore::instance(); }
     ~PictureStoreSession() { PictureStore::instance().cancelPrefetches(); }
     PictureStoreSession(const PictureStoreSession&) = delete;
     PictureStoreSession& operator=(const PictureStoreSession&) = delete;

@@ -252,6 +252,11 @@ TEST(StoreAcceptance, FortyPhotosThroughTheEditorStayWithinTheBudget)
     std::set<int> thumbnailsSeen;
     for (int at = 0;; at += scroll->viewport()->height() / 2) {
         scroll->verticalScrollBar()->setValue(at);
+        // The rows in view ask for their thumbnails, which are made in the
+        // background and drawn once they are there.
+        grid->grab();
+        store.finishPrefetches();
+        QCoreApplication::processEvents();
         const QImage shot = grid->grab().toImage();
         for (int i = 0; i < kPhotos; ++i) {
             const QPoint corner = layout.cellCorner(i);
