@@ -4,10 +4,12 @@
 #include "show/compose.h"
 #include "show/transitions.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -319,6 +321,21 @@ void SlidePreviewPane::Repaint()
     const qreal ratio = PaintBox1->devicePixelRatioF();
     const int32_t W = std::max(1, qRound(size.width() * ratio)), H = std::max(1, qRound(size.height() * ratio));
 
+    // A big photo's copy at the preview's size is made in the background;
+    // the preview shows what it showed until it is there.
+    show::TDynaArray& slides = m_show.Slides;
+    const bool ready = show::PrepareGroupPictures(slides, selected, W, H, [pane = QPointer<SlidePreviewPane>(this)] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [pane] {
+                if (pane)
+                    pane->Repaint();
+            },
+            Qt::QueuedConnection);
+    });
+    if (!ready)
+        return;
+
     show::ComposeOptions options;
     options.PathOffsets = false;
     options.DrawHiddenPictures = true;
@@ -327,7 +344,6 @@ void SlidePreviewPane::Repaint()
 
     // The composition walks the group; the slide that was current before
     // is current again afterwards.
-    show::TDynaArray& slides = m_show.Slides;
     const auto* current = static_cast<const uint8_t*>(slides.Current());
     const uint32_t elapsed = m_layout.elapsed();
     const QSize desktop = desktopSize();

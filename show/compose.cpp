@@ -305,11 +305,12 @@ CompositionInputs CompositionInputsAt(TDynaArray& slides, int32_t current, int32
     return inputs;
 }
 
-bool PrepareGroupPictures(const TDynaArray& slides, int32_t current, int32_t width, int32_t height)
+bool PrepareGroupPictures(const TDynaArray& slides, int32_t current, int32_t width, int32_t height,
+                          const std::function<void()>& ready)
 {
     if (current < 0 || current >= int32_t(slides.Count()) || width <= 0 || height <= 0)
         return true;
-    bool ready = true;
+    bool allReady = true;
     const SlideGroup group = CollageGroup(slides, current);
     for (int32_t i = group.First; i < group.End; ++i) {
         const TSlideRecord& m = slideAt(slides, i);
@@ -319,11 +320,11 @@ bool PrepareGroupPictures(const TDynaArray& slides, int32_t current, int32_t wid
         int32_t pw = 0, ph = 0;
         PictureSize(FrameBox(m.Frame, width, height), m.KeepAspect == 1, size.Width, size.Height, pw, ph);
         if (!ScreenPictureReady(m.Picture, pw, ph)) {
-            Prefetch(m.Picture, pw, ph);
-            ready = false;
+            Prefetch(m.Picture, pw, ph, ready);
+            allReady = false;
         }
     }
-    return ready;
+    return allReady;
 }
 
 Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,

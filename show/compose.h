@@ -109,8 +109,10 @@ Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int
 
 // Whether every picture of the group of slide current can be drawn at
 // once on a width x height surface (its copy at the drawn size is there, or
-// is cheap to make); the others are asked for in the background.
-bool PrepareGroupPictures(const TDynaArray& slides, int32_t current, int32_t width, int32_t height);
+// is cheap to make); the others are asked for in the background, and ready
+// (may be empty) runs on the store's thread as each of them is there.
+bool PrepareGroupPictures(const TDynaArray& slides, int32_t current, int32_t width, int32_t height,
+                          const std::function<void()>& ready = {});
 
 // The width of the primary screen.
 int32_t DesktopWidth();
