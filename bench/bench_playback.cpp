@@ -9,6 +9,7 @@
 //   tick 3840x2160: 412 ticks, mean 9.1 max 17.2; transition ticks 160, mean 14.0 max 17.2
 
 #include "platform/clock.h"
+#include "show/picturestore.h"
 #include "show/playback.h"
 #include "show/showfile.h"
 
@@ -76,6 +77,9 @@ int main(int argc, char** argv)
         const auto t0 = std::chrono::steady_clock::now();
         playback.Timer1Timer();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        // Between two ticks of a real show lie 50 ms in which the picture
+        // store decodes what the show asked for in the background.
+        show::PictureStore::instance().finishPrefetches();
         if (host.frames == before)
             continue;
         all.push_back(ms);

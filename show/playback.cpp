@@ -349,10 +349,10 @@ void ShowPlayback::PaintCycle()
     if (!c.Composed)
         return;
     const platform::GdiBitmap& composed = again ? LastFrame : WorkBitmap;
-    // An export never waits for a pause: the next group's pictures are
-    // decoded in the background while this one's frames are made.
-    if (ExportMode)
-        PrepareGroupPictures(m_slides, nextGroup(), width, height);
+    // The next group's pictures are decoded in the background while this
+    // one is shown (also when it moves, or in an export, where no tick
+    // shows a frame again).
+    PrepareGroupPictures(m_slides, nextGroup(), width, height);
 
     // Two screen buffers take turns, so the one the window still shows is
     // never written.
