@@ -616,11 +616,16 @@ bool OpenFile(ShowDocument& show, const QString& path, QObject* progressWindow)
     // handle of their own that stays open while they do.
     const std::shared_ptr<SourceFile> source = SourceFile::open(QFileInfo(file).absoluteFilePath());
     ok = ok && source;
+    // Progress as the percentage grows: a long show's slides are read far
+    // faster than a window repaints.
     platform::SendMessage(progressWindow, platform::WM_USER, 0);
-    for (int32_t i = 0; ok && i < count; ++i) {
+    for (int32_t i = 0, shown = 0; ok && i < count; ++i) {
         ok = readSlide(in, slides, reinterpret_cast<void**>(&currentNode), folder, source);
-        if (ok)
-            platform::SendMessage(progressWindow, platform::WM_USER, intptr_t(int64_t(i + 1) * 100 / count));
+        const int percent = int(int64_t(i + 1) * 100 / count);
+        if (ok && (percent != shown || count <= 100)) {
+            shown = percent;
+            platform::SendMessage(progressWindow, platform::WM_USER, percent);
+        }
     }
     if (!ok) {
         ClearSlides(slides);
