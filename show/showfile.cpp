@@ -5,7 +5,6 @@
 #include "platform/paths.h"
 #include "platform/textcodec.h"
 #include "raster/codec.h"
-#include "raster/fingerprint.h"
 #include "raster/rasterio.h"
 #include "show/pictureencoder.h"
 #include "show/picturestore.h"
@@ -21,14 +20,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace show {
 

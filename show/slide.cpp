@@ -2,8 +2,6 @@
 
 #include "platform/paths.h"
 #include "platform/random.h"
-#include "raster/fingerprint.h"
-#include "raster/rasterio.h"
 #include "show/picturestore.h"
 #include "show/transitions.h"
 
