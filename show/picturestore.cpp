@@ -134,6 +134,7 @@ struct PictureStore::Impl {
     std::condition_variable jobsChanged;
     std::deque<PrefetchJob> jobs; // the latest at the back, done first
     int running = 0;
+    bool heldForTest = false;
     std::vector<std::thread> workers;
 
     uint64_t newIdentity()
@@ -776,7 +777,7 @@ void runJobs(PictureStore::Impl& s)
 {
     std::unique_lock lock(s.jobsMutex);
     for (;;) {
-        s.jobsChanged.wait(lock, [&] { return !s.jobs.empty(); });
+        s.jobsChanged.wait(lock, [&] { return !s.jobs.empty() && !s.heldForTest; });
         PrefetchJob job = std::move(s.jobs.back());
         s.jobs.pop_back();
         ++s.running;
@@ -877,6 +878,16 @@ void PictureStore::cancelPrefetches()
     lock.unlock();
     for (PrefetchJob& job : dropped)
         ReleasePicture(job.Picture);
+}
+
+void PictureStore::holdPrefetchesForTest(bool held)
+{
+    Impl& s = *m_impl;
+    {
+        std::lock_guard lock(s.jobsMutex);
+        s.heldForTest = held;
+    }
+    s.jobsChanged.notify_all();
 }
 
 void PictureStore::finishPrefetches()

@@ -124,6 +124,8 @@ public:
     void cancelPrefetches();
     // Waits until the background work asked for so far is done.
     void finishPrefetches();
+    // While held, the background work asked for waits instead of starting.
+    void holdPrefetchesForTest(bool held);
 
     // --- the store's own work, for the stored pictures ---
     struct Impl;

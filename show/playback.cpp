@@ -100,20 +100,51 @@ bool ShowPlayback::StartShow(std::optional<uint32_t> seed)
         uint32_t clockSeed = platform::ClockSeed();
         ShowSeed = uint32_t(platform::Random(clockSeed, 1000000));
     }
-    // One composition ahead of the first tick, so that what is made on
-    // first use (the fonts of the comments, the glyphs) is ready; the first
-    // tick shows it when nothing has changed meanwhile.
-    if (!WorkBitmap.isEmpty()) {
-        const uint32_t saved = platform::RandSeed;
-        const int32_t width = WorkBitmap.width(), height = WorkBitmap.height();
-        m_aheadInputs = CompositionInputsAt(m_slides, 0, width, height, 0, ShowSeed, DesktopWidthOverride);
-        const Composition c = ComposeSlide(m_slides, 0, width, height, 0, ShowSeed, m_ahead, DesktopWidthOverride);
-        m_aheadSeed = platform::RandSeed;
-        m_aheadValid = c.Composed && m_ahead.width() == width && m_ahead.height() == height;
-        platform::RandSeed = saved;
+    // The show starts once the first group's pictures are there: a big
+    // photo is decoded in the background while the window stays black, and
+    // the first slide's time begins when it can be shown.
+    m_startPending = false;
+    if (!ExportMode && !WorkBitmap.isEmpty() &&
+        !PrepareGroupPictures(m_slides, 0, WorkBitmap.width(), WorkBitmap.height())) {
+        m_startPending = true;
+        return true;
     }
+    composeFirstAhead();
     // The first slide's sound starts with it, as every later slide's does.
     startSlideSound(0, false);
+    return true;
+}
+
+// One composition ahead of the first tick, so that what is made on first use
+// (the fonts of the comments, the glyphs) is ready; the first tick shows it
+// when nothing has changed meanwhile.
+void ShowPlayback::composeFirstAhead()
+{
+    if (WorkBitmap.isEmpty())
+        return;
+    const uint32_t saved = platform::RandSeed;
+    const int32_t width = WorkBitmap.width(), height = WorkBitmap.height();
+    m_aheadInputs = CompositionInputsAt(m_slides, CurrentIndex, width, height, 0, ShowSeed, DesktopWidthOverride);
+    const Composition c =
+        ComposeSlide(m_slides, CurrentIndex, width, height, 0, ShowSeed, m_ahead, DesktopWidthOverride);
+    m_aheadSeed = platform::RandSeed;
+    m_aheadValid = c.Composed && m_ahead.width() == width && m_ahead.height() == height;
+    platform::RandSeed = saved;
+}
+
+// While the show waits for its first group's pictures: true once they are
+// there and the first slide's time has begun.
+bool ShowPlayback::firstGroupReady()
+{
+    const QSize size = m_host.surfaceSize();
+    if (size.width() > 0 && size.height() > 0 &&
+        !PrepareGroupPictures(m_slides, CurrentIndex, size.width(), size.height()))
+        return false;
+    m_startPending = false;
+    if (WorkBitmap.width() == size.width() && WorkBitmap.height() == size.height())
+        composeFirstAhead();
+    startSlideSound(CurrentIndex, false);
+    SlideStart = platform::GetTickCount();
     return true;
 }
 
@@ -211,6 +242,12 @@ void ShowPlayback::Timer1Timer()
     }
     if (WaitingForKey || CurrentIndex < 0 || CurrentIndex >= int32_t(m_slides.Count()))
         return;
+    // The tick that finds the first pictures ready composes; the next one
+    // shows.
+    if (m_startPending) {
+        firstGroupReady();
+        return;
+    }
     const uint32_t shown = platform::GetTickCount() - SlideStart;
     if (shown >= uint32_t(GroupDuration(CurrentIndex))) {
         prepareSlideChange();

@@ -148,6 +148,8 @@ private:
     void keepExportFrame(const raster::TDibRecord* pixels, const platform::GdiBitmap* composed);
     int32_t nextGroup() const;
     void workAhead(int32_t width, int32_t height);
+    void composeFirstAhead();
+    bool firstGroupReady();
 
     TDynaArray& m_slides;
     const TShowSettings& m_settings;
@@ -188,6 +190,8 @@ private:
     platform::GdiBitmap m_screen, m_spareScreen;
     bool m_musicOpen = false;
     bool m_cursorHidden = false;
+    // Started, but the first group's pictures are still being decoded.
+    bool m_startPending = false;
 };
 
 } // namespace show

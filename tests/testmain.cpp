@@ -30,6 +30,7 @@ class LeakCheck : public testing::EmptyTestEventListener {
     }
     void OnTestEnd(const testing::TestInfo&) override
     {
+        show::PictureStore::instance().holdPrefetchesForTest(false);
         show::PictureStore::instance().cancelPrefetches();
         EXPECT_EQ(show::PictureStore::instance().livePictureCount(), 0) << "stored pictures left alive after the test";
         EXPECT_EQ(show::PictureStore::instance().liveFileCount(), 0) << "picture store files left after the test";

@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "raster/codec.h"
 #include "raster/rasterio.h"
 #include "show/picturestore.h"
 #include "show/playback.h"
@@ -116,6 +117,39 @@ TEST(Playback, SlidesChangeAfterTransitionAndPause)
     r.start();
     const auto changes = r.ticks(12000);
     const std::vector<std::pair<uint32_t, int>> expected = {{4000, 1}, {8000, 2}, {12000, 0}};
+    EXPECT_EQ(changes, expected);
+}
+
+TEST(Playback, ABigFirstPictureIsDecodedInTheBackgroundAndTheShowBeginsWhenItIsThere)
+{
+    ShowRun r;
+    addSlide(r.show, 0x0000FF);
+    addSlide(r.show, 0x00FF00);
+    // A photo too big to decode on the window's thread: red, 2000 x 1500.
+    const raster::DibGuard big(testutil::solidImage(2000, 1500, 0x0000FF));
+    std::vector<uint8_t> jpeg;
+    raster::EncodeOptions options;
+    options.format = raster::FormatJIF;
+    ASSERT_EQ(raster::encodeImage(big.get(), raster::FormatJIF, jpeg, options), raster::ImageError::None);
+    SetSlidePicture(*r.show.slide(0), StoreEncoded(kShowPictureJpeg, jpeg));
+    ASSERT_FALSE(ScreenPictureReady(r.show.slide(0)->Picture, 64, 48));
+
+    PictureStore& store = PictureStore::instance();
+    store.holdPrefetchesForTest(true);
+    r.start();
+    // Until the picture is there the screen stays black and the first
+    // slide's time has not begun.
+    EXPECT_TRUE(r.ticks(5000).empty());
+    for (const QImage& frame : r.host.frames)
+        EXPECT_EQ(centre(frame), 0u);
+    EXPECT_FALSE(ScreenPictureReady(r.show.slide(0)->Picture, 64, 48));
+
+    store.holdPrefetchesForTest(false);
+    store.finishPrefetches();
+    // The tick that finds it (at 5050) begins the slide: it fades in from
+    // black and changes after its 1000 + 3000 ms.
+    const auto changes = r.ticks(5000);
+    const std::vector<std::pair<uint32_t, int>> expected = {{9050, 1}};
     EXPECT_EQ(changes, expected);
 }
 
