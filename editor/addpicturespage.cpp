@@ -393,6 +393,21 @@ void AddPicturesPage::SelectFirstImage()
     ImageListClick();
 }
 
+void AddPicturesPage::SelectImages(const QList<int>& rows)
+{
+    ImageList->clearSelection();
+    bool first = true;
+    for (const int row : rows) {
+        if (row < 0 || row >= ImageList->count())
+            continue;
+        ImageList->setCurrentRow(row, first ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select);
+        first = false;
+    }
+    if (!first && !rows.isEmpty())
+        ImageList->setCurrentRow(rows.front(), QItemSelectionModel::Select);
+    ImageListClick();
+}
+
 int AddPicturesPage::FocusedImage() const
 {
     return ImageList->currentRow();

@@ -55,6 +55,8 @@ public:
     // Only the last entry selected (and focused).
     void SelectLastImage();
     void SelectFirstImage();
+    // These entries selected, the first of them focused.
+    void SelectImages(const QList<int>& rows);
     // The focused entry (-1 for none) and the selected ones, in list order.
     int FocusedImage() const;
     QList<int> SelectedImages() const;

@@ -35,12 +35,18 @@
 #include "show/showfile.h"
 #include "show/showform.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextEdit>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
@@ -102,15 +108,20 @@ void TMainForm::buildWindow()
     top->setFloatable(false);
     top->toggleViewAction()->setVisible(false);
     NewBtn = barButton(top, "NewBtn", QStringLiteral("&Neu"), QStyle::SP_FileIcon,
-                       QStringLiteral("Neue SlideShow erstellen"));
+                       QStringLiteral("Neue SlideShow erstellen (Strg+N)"));
     OpenBtn = barButton(top, "OpenBtn", QStringLiteral("\u00d6&ffnen..."), QStyle::SP_DialogOpenButton,
-                        QStringLiteral("SlideShow \u00f6ffnen..."));
+                        QStringLiteral("SlideShow \u00f6ffnen... (Strg+O)"));
     SaveBtn = barButton(top, "SaveBtn", QStringLiteral("&Speichern"), QStyle::SP_DialogSaveButton,
-                        QStringLiteral("SlideShow speichern"));
+                        QStringLiteral("SlideShow speichern (Strg+S)"));
     SaveAsBtn = barButton(top, "SaveAsBtn", QStringLiteral("Speichern &unter..."), QStyle::SP_DriveFDIcon,
-                          QStringLiteral("SlideShow speichern unter..."));
+                          QStringLiteral("SlideShow speichern unter... (Strg+Umschalt+S)"));
+    UndoBtn = barButton(top, "UndoBtn", QStringLiteral("R\u00fcckg\u00e4ngig"), QStyle::SP_ArrowBack, QString());
+    RedoBtn = barButton(top, "RedoBtn", QStringLiteral("Wiederholen"), QStyle::SP_ArrowForward, QString());
     for (QToolButton* b : {NewBtn, OpenBtn, SaveBtn, SaveAsBtn})
         top->addWidget(b);
+    top->addSeparator();
+    top->addWidget(UndoBtn);
+    top->addWidget(RedoBtn);
     addToolBar(Qt::TopToolBarArea, top);
 
     // The three tabs and their pages, the program's buttons below them.
@@ -163,9 +174,9 @@ void TMainForm::buildWindow()
 
     auto* bottom = new QHBoxLayout;
     ueberbtn = barButton(centre, "ueberbtn", QStringLiteral("\u00dcber..."), QStyle::SP_MessageBoxInformation,
-                         QStringLiteral("Informationen \u00fcber das Programm"));
+                         QStringLiteral("Informationen \u00fcber das Programm (F1)"));
     endebtn = barButton(centre, "endebtn", QStringLiteral("Beenden"), QStyle::SP_DialogCloseButton,
-                        QStringLiteral("Hiermit verlassen Sie das Programm"));
+                        QStringLiteral("Hiermit verlassen Sie das Programm (Strg+Q)"));
     bottom->addWidget(ueberbtn);
     bottom->addStretch(1);
     bottom->addWidget(endebtn);
@@ -180,8 +191,11 @@ void TMainForm::buildWindow()
     m_textPanel->setFixedWidth(250);
     m_progressPanel = new show::ProgressPanel(StatusBar1);
     m_progressPanel->setObjectName(QStringLiteral("ProgressPanel"));
+    m_changedPanel = new QLabel(StatusBar1);
+    m_changedPanel->setObjectName(QStringLiteral("ChangedPanel"));
     StatusBar1->addWidget(m_textPanel);
     StatusBar1->addWidget(m_progressPanel);
+    StatusBar1->addWidget(m_changedPanel);
     setStatusBar(StatusBar1);
 
     connect(NewBtn, &QToolButton::clicked, this, &TMainForm::NewBtnClick);
@@ -190,6 +204,18 @@ void TMainForm::buildWindow()
     connect(SaveAsBtn, &QToolButton::clicked, this, &TMainForm::SaveAsBtnClick);
     connect(ueberbtn, &QToolButton::clicked, this, &TMainForm::ueberbtnClick);
     connect(endebtn, &QToolButton::clicked, this, &TMainForm::EndeBtnClick);
+    connect(UndoBtn, &QToolButton::clicked, this, &TMainForm::UndoBtnClick);
+    connect(RedoBtn, &QToolButton::clicked, this, &TMainForm::RedoBtnClick);
+    addShortcuts();
+
+    // An action is complete when the event loop has nothing more to do
+    // after it: then it becomes a step of the history. Typing becomes one
+    // once it pauses.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &TMainForm::idleCheckpoint);
+    m_typingPause.setSingleShot(true);
+    m_typingPause.setInterval(1000);
+    connect(&m_typingPause, &QTimer::timeout, this, &TMainForm::idleCheckpoint);
 
     Timer1.setInterval(50);
     connect(&Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
@@ -224,7 +250,124 @@ void TMainForm::FormCreate()
     // 10.
     m_reviewIndex = 1;
     UpdateListBox();
+    restartHistory();
     Timer1.start();
+}
+
+void TMainForm::addShortcuts()
+{
+    const auto add = [this](const QKeySequence& keys, void (TMainForm::*slot)()) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_N), &TMainForm::NewBtnClick);
+    add(QKeySequence(Qt::CTRL | Qt::Key_O), &TMainForm::OpenBtnClick);
+    add(QKeySequence(Qt::CTRL | Qt::Key_S), &TMainForm::SaveBtnClick);
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &TMainForm::SaveAsBtnClick);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Q), &TMainForm::EndeBtnClick);
+    add(QKeySequence(Qt::Key_F1), &TMainForm::ueberbtnClick);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Z), &TMainForm::UndoBtnClick);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Y), &TMainForm::RedoBtnClick);
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TMainForm::RedoBtnClick);
+}
+
+void TMainForm::restartHistory()
+{
+    m_typingPause.stop();
+    m_inputSeen = false;
+    m_history.reset(m_show);
+    refreshHistory();
+}
+
+void TMainForm::refreshHistory()
+{
+    UndoBtn->setEnabled(m_history.canUndo());
+    RedoBtn->setEnabled(m_history.canRedo());
+    UndoBtn->setToolTip(m_history.canUndo()
+                            ? QStringLiteral("R\u00fcckg\u00e4ngig: ") + m_history.undoName() + QStringLiteral(" (Strg+Z)")
+                            : QStringLiteral("R\u00fcckg\u00e4ngig (Strg+Z)"));
+    RedoBtn->setToolTip(m_history.canRedo()
+                            ? QStringLiteral("Wiederholen: ") + m_history.redoName() + QStringLiteral(" (Strg+Y)")
+                            : QStringLiteral("Wiederholen (Strg+Y)"));
+    m_changedPanel->setText(m_history.modified() ? QStringLiteral("Ge\u00e4ndert") : QString());
+}
+
+void TMainForm::Checkpoint(const QString& name)
+{
+    m_typingPause.stop();
+    m_inputSeen = false;
+    if (m_history.checkpoint(m_show, name))
+        refreshHistory();
+}
+
+void TMainForm::idleCheckpoint()
+{
+    // Not in the middle of an action: a button held (a drag), a dialog of
+    // the action still open, typing not yet paused.
+    if (!m_inputSeen || QApplication::mouseButtons() != Qt::NoButton || QApplication::activeModalWidget() ||
+        m_typingPause.isActive())
+        return;
+    Checkpoint();
+}
+
+bool TMainForm::Modified()
+{
+    Checkpoint();
+    return m_history.modified();
+}
+
+void TMainForm::UndoBtnClick()
+{
+    // What was typed so far is a step of its own.
+    Checkpoint();
+    std::vector<int32_t> touched;
+    if (!m_history.undo(m_show, &touched))
+        return;
+    m_slideShowPage->LoadSettings();
+    UpdateListBox();
+    selectSlides(touched);
+    refreshHistory();
+}
+
+void TMainForm::RedoBtnClick()
+{
+    Checkpoint();
+    std::vector<int32_t> touched;
+    if (!m_history.redo(m_show, &touched))
+        return;
+    m_slideShowPage->LoadSettings();
+    UpdateListBox();
+    selectSlides(touched);
+    refreshHistory();
+}
+
+void TMainForm::selectSlides(const std::vector<int32_t>& slides)
+{
+    if (slides.empty())
+        return;
+    QList<int> rows;
+    for (const int32_t i : slides)
+        rows << i;
+    m_addPage->SelectImages(rows);
+    m_settingsPage->SelectRows(std::vector<int>(slides.begin(), slides.end()));
+    m_settingsPage->ChangeImageBox();
+    SetReviewIndex(slides.front() + 1);
+    m_reviewPage->refresh();
+}
+
+bool TMainForm::askBeforeLosing(const QString& text, const QString& caption)
+{
+    Checkpoint();
+    if (!m_history.modified())
+        return confirm(text, caption);
+    const platform::MsgAnswer answer =
+        platform::MessageBox(text, caption, platform::MsgIcon::Information, platform::MsgButtons::SaveOkCancel);
+    if (answer == platform::MsgAnswer::Save) {
+        // Goes on only when the show was saved (a name may be asked for).
+        SaveBtnClick();
+        return !m_history.modified();
+    }
+    return answer == platform::MsgAnswer::Ok;
 }
 
 void TMainForm::CreateStartupForms()
@@ -252,17 +395,18 @@ void TMainForm::Setsavedfilename(const QString& path)
 
 void TMainForm::NewBtnClick()
 {
-    if (!confirm(kLoseWarning, QStringLiteral("Datei/Neu")))
+    if (!askBeforeLosing(kLoseWarning, QStringLiteral("Datei/Neu")))
         return;
     // The show's settings (music, end mode, full screen, play bar) stay.
     show::ClearSlides(m_show.Slides);
     UpdateListBox();
     Setsavedfilename(QString());
+    restartHistory();
 }
 
 void TMainForm::OpenBtnClick()
 {
-    if (!confirm(kLoseWarning, QStringLiteral("Datei/\u00d6ffnen")))
+    if (!askBeforeLosing(kLoseWarning, QStringLiteral("Datei/\u00d6ffnen")))
         return;
     platform::FileDialogOptions options;
     options.folder = platform::ExtractFilePath(m_showFileName);
@@ -282,6 +426,7 @@ bool TMainForm::OpenFile(const QString& path)
         m_slideShowPage->LoadSettings();
         UpdateListBox();
         Setsavedfilename(m_show.ShowFileName);
+        restartHistory();
     } else {
         // The show in memory is as it was, and so are its name and caption.
         m_show.ShowFileName = m_showFileName;
@@ -329,16 +474,22 @@ bool TMainForm::SaveFile(const QString& path, bool namesOnly)
     // and shows the progress; it takes no input meanwhile, so no command
     // changes the show under the save.
     bool saved = false;
+    Checkpoint();
     {
         const ScanHold scans(this);
         saved = show::SaveFile(m_show, path, namesOnly, this, [] {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
     }
-    if (saved)
+    if (saved) {
         Setsavedfilename(m_show.ShowFileName);
-    else
+        // A copy passed on with bare names is not the show's own file.
+        if (!namesOnly)
+            m_history.markSaved();
+        refreshHistory();
+    } else {
         m_show.ShowFileName = m_showFileName;
+    }
     SetProStatus(0);
     return saved;
 }
@@ -376,8 +527,9 @@ void TMainForm::ueberbtnClick()
 
 bool TMainForm::FormCloseQuery()
 {
-    return confirm(QStringLiteral("Hiermit beenden Sie das Programm! Alle nicht gespeicherten Daten gehen verloren!"),
-                   QStringLiteral("Programm beenden"));
+    return askBeforeLosing(
+        QStringLiteral("Hiermit beenden Sie das Programm! Alle nicht gespeicherten Daten gehen verloren!"),
+        QStringLiteral("Programm beenden"));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -521,6 +673,8 @@ void TMainForm::WMUser2(intptr_t wParam)
     if (m_scanned) {
         AddFile(QString());
         m_scanPage->RepaintPreview();
+        // A scan arrives by itself, after the user's last action.
+        Checkpoint(QStringLiteral("Scannen"));
     }
 }
 
@@ -711,6 +865,8 @@ void TMainForm::EditSlidePicture(int index)
     if (m_retouchPage)
         m_retouchPage->PictureEdited();
     update();
+    // The whole session in the image editor is one step.
+    Checkpoint(QStringLiteral("Bild in Pictorion bearbeiten"));
 }
 
 void TMainForm::ViewSlidePicture(int index)
@@ -744,8 +900,43 @@ bool TMainForm::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
+namespace {
+
+bool typedInto(const QObject* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+} // namespace
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // What the user does in this window may change the show: the next
+    // time the event loop is idle, a step is made of it.
+    if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            // A click after typing: the typing is a step before the click.
+            if (m_typingPause.isActive())
+                Checkpoint();
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+        case QEvent::WindowActivate:
+            m_inputSeen = true;
+            break;
+        case QEvent::KeyPress:
+            m_inputSeen = true;
+            if (typedInto(watched))
+                m_typingPause.start();
+            break;
+        default:
+            break;
+        }
+    }
     // FormMouseWheelDown, FormMouseWheelUp: while "Sichten" is the page
     // shown, the wheel anywhere over the window scrolls the thumbnails.
     if (event->type() == QEvent::Wheel && watched->isWidgetType() &&

@@ -7,6 +7,7 @@
 
 #include "editor/editorhost.h"
 #include "editor/favourites.h"
+#include "editor/showhistory.h"
 #include "raster/dibguard.h"
 #include "show/intake.h"
 #include "show/progresspanel.h"
@@ -64,6 +65,17 @@ public:
     void SaveAsBtnClick();
     void EndeBtnClick();
     void ueberbtnClick();
+    // Undo and redo of the steps of the show's history.
+    void UndoBtnClick();
+    void RedoBtnClick();
+    // Makes what changed in the show since the last step one step of the
+    // history (name: the action's, or "" to name it by what changed). The
+    // window does this by itself once an action is complete: when its event
+    // loop is idle after a click, a key, a drag, or a pause in typing.
+    void Checkpoint(const QString& name = QString());
+    // Whether the show has changes not saved.
+    bool Modified();
+    const ShowHistory& history() const { return m_history; }
     // Reads a show file into the window; false (the show as it was) when
     // it could not be read.
     bool OpenFile(const QString& path);
@@ -126,6 +138,16 @@ private:
     void buildWindow();
     // AddFile's steps after the picture was read.
     bool addLoaded(const QString& name, show::LoadedPicture& loaded);
+    // The Part's question before the show is given up; with unsaved changes
+    // it offers to save first. True when the caller may go on.
+    bool askBeforeLosing(const QString& text, const QString& caption);
+    // After a step or a save: the undo buttons, their hints and "Geändert".
+    void refreshHistory();
+    // The show was replaced (opened, new): its history starts again.
+    void restartHistory();
+    void idleCheckpoint();
+    void selectSlides(const std::vector<int32_t>& slides);
+    void addShortcuts();
     // The picture of the slide focused in the list of slides, or null.
     const show::TSlideRecord* focusedPicture();
 
@@ -144,6 +166,8 @@ private:
     QToolButton* OpenBtn = nullptr;
     QToolButton* SaveBtn = nullptr;
     QToolButton* SaveAsBtn = nullptr;
+    QToolButton* UndoBtn = nullptr;
+    QToolButton* RedoBtn = nullptr;
     QToolButton* ueberbtn = nullptr;
     QToolButton* endebtn = nullptr;
     QTabWidget* m_mainTabs = nullptr;
@@ -163,7 +187,13 @@ private:
     QStatusBar* StatusBar1 = nullptr;
     QLabel* m_textPanel = nullptr;
     show::ProgressPanel* m_progressPanel = nullptr;
+    QLabel* m_changedPanel = nullptr;
     QTimer Timer1;
+    ShowHistory m_history;
+    // An action may have changed the show since the last step.
+    bool m_inputSeen = false;
+    // Typing is one step once it pauses.
+    QTimer m_typingPause;
 
     QList<QWidget*> m_forms;
     show::TShowForm* m_showForm = nullptr;

@@ -220,6 +220,35 @@ void RetouchPage::pictureChangedInPlace(TSlideRecord& slide)
     m_heldIdentity = show::SlidePictureIdentity(slide);
 }
 
+bool RetouchPage::beginEdit(TSlideRecord& slide)
+{
+    endEdit(slide, true);
+    m_hold = {};
+    m_heldIdentity = 0;
+    show::StoredPicture* own = show::DetachForChange(slide.Picture);
+    if (!own) {
+        platform::MessageBox(QStringLiteral("Fehler: Konnte Bild nicht erstellen! (Zuwenig Speicher?)"));
+        return false;
+    }
+    m_editOriginal = std::exchange(slide.Picture, own);
+    return true;
+}
+
+void RetouchPage::endEdit(TSlideRecord& slide, bool keep)
+{
+    if (!m_editOriginal)
+        return;
+    if (keep) {
+        show::ReleasePicture(m_editOriginal);
+        pictureChangedInPlace(slide);
+    } else {
+        m_hold = {};
+        show::SetSlidePicture(slide, m_editOriginal);
+        m_heldIdentity = 0;
+    }
+    m_editOriginal = nullptr;
+}
+
 void RetouchPage::showPicture(const TSlideRecord* slide, bool whole)
 {
     const show::PictureHeader size = slide ? show::SlidePictureSize(*slide) : show::PictureHeader();
@@ -440,29 +469,26 @@ void RetouchPage::HelligkeitundKontrast1Click()
         return;
     followPicture();
     m_hkForm->Prepare({});
-    // Every preview starts from this copy, and Cancel gives it back.
-    raster::DibGuard saved(raster::MakeDIBCopy(picture(*slide)));
+    // Every preview starts from the picture as it was, which the slide gets
+    // back on Cancel.
+    if (!beginEdit(*slide))
+        return;
+    const show::PictureHold saved = show::FullPicture(m_editOriginal);
     if (!saved) {
+        endEdit(*slide, false);
         platform::MessageBox(QStringLiteral("Fehler: Konnte Bild nicht erstellen! (Zuwenig Speicher?)"));
         return;
     }
     const filters::FilterContext context = progressContext();
     m_hkForm->Prepare([&](int brightness, int contrast) {
-        retouch::ApplyBrightnessContrast(picture(*slide), saved.get(), brightness, contrast, context);
+        retouch::ApplyBrightnessContrast(picture(*slide), saved.dib(), brightness, contrast, context);
         repaintView();
     });
     const int result = platform::ExecDialog(*m_hkForm);
     const bool changed = m_hkForm->Brightness() != 0 || m_hkForm->Contrast() != 100;
     m_hkForm->Prepare({});
-    if (result == QDialog::Accepted) {
-        if (changed)
-            pictureChangedInPlace(*slide);
-    } else {
-        // The picture as it was when the dialog opened: its encoded bytes,
-        // if it has any, still belong to it.
-        retouch::ApplyBrightnessContrast(picture(*slide), saved.get(), 0, 100, {});
-        showPicture(slide, false);
-    }
+    endEdit(*slide, result == QDialog::Accepted && changed);
+    showPicture(slide, false);
     m_host.SetProStatus(0);
     repaintView();
 }
@@ -499,21 +525,22 @@ void RetouchPage::DibFilter(const filters::TFilterRecord& record, TSlideRecord& 
 {
     const filters::FilterContext context = progressContext();
     context.report(0);
-    raster::TDibRecord& picture = this->picture(slide);
-    if (!picture.Bits || raster::DibBitCount(picture) <= 8)
+    if (!picture(slide).Bits || raster::DibBitCount(picture(slide)) <= 8 || !beginEdit(slide))
         return;
-    // The work copy holds the picture as it was until the question is
-    // answered; the convolution reads from it too, so the picture is
-    // copied once.
+    raster::TDibRecord& picture = this->picture(slide);
+    // The convolution reads from a padded copy of the picture as it was.
     raster::DibGuard work;
     if (!filters::makePaddedCopy(picture, work, context.progress)) {
+        endEdit(slide, false);
         context.report(0);
         filters::show(filters::messagesFor(filters::FilterOutcome::NoMemory));
         return;
     }
     const filters::FilterOutcome outcome = filters::DibFilter(picture, work.get(), record, context);
+    work.reset();
     context.report(0);
     if (outcome != filters::FilterOutcome::Filtered) {
+        endEdit(slide, false);
         filters::show(filters::messagesFor(outcome));
         return;
     }
@@ -522,23 +549,21 @@ void RetouchPage::DibFilter(const filters::TFilterRecord& record, TSlideRecord& 
         platform::MessageBox(QStringLiteral("Wollen Sie das Ergebnis bebehalten?"),
                              QStringLiteral("Ist das Ergebnis Ok?"), platform::MsgIcon::Question,
                              platform::MsgButtons::YesNo);
-    if (answer == platform::MsgAnswer::Yes)
-        pictureChangedInPlace(slide);
-    else
-        retouch::RestoreFromWork(picture, work.get(), context);
+    endEdit(slide, answer == platform::MsgAnswer::Yes);
+    showPicture(&slide, false);
     context.report(0);
 }
 
 void RetouchPage::DepthUpTo(int target, TSlideRecord& slide)
 {
     filters::FilterContext context = progressContext();
+    if (!beginEdit(slide))
+        return;
     raster::TDibRecord& picture = this->picture(slide);
     const bool raised =
         target == 24 ? retouch::RaiseToTrueColour(picture, context) : filters::DepthUpTo(picture, target, context);
-    if (raised) {
-        pictureChangedInPlace(slide);
-        showPicture(&slide, false);
-    }
+    endEdit(slide, raised);
+    showPicture(&slide, false);
     context.report(0);
 }
 

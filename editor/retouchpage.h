@@ -88,6 +88,13 @@ private:
     // pixels when it could not be decoded.
     raster::TDibRecord& picture(const show::TSlideRecord& slide);
     void pictureChangedInPlace(show::TSlideRecord& slide);
+    // A change of pixels in place is made on a copy of the slide's own, so
+    // the picture it had stays as it was for whoever still refers to it (a
+    // step of the show's history). beginEdit makes the copy (false: no
+    // memory, message shown); endEdit keeps the changed copy, or gives the
+    // slide its picture back, encoded bytes and all.
+    bool beginEdit(show::TSlideRecord& slide);
+    void endEdit(show::TSlideRecord& slide, bool keep);
     // Marks the review slide's picture whole when it is not the one the
     // view shows.
     void followPicture();
@@ -110,6 +117,8 @@ private:
     // The full picture of the slide the page works on, held while it does.
     show::PictureHold m_hold;
     uint64_t m_heldIdentity = 0;
+    // The slide's picture from before the change being made.
+    show::StoredPicture* m_editOriginal = nullptr;
     int32_t m_shownWidth = 0;
     int32_t m_shownHeight = 0;
     retouch::EdgeCursor m_cursor = retouch::EdgeCursor::Arrow;

@@ -355,6 +355,22 @@ void SettingsPage::SelectRow(int row)
     }
 }
 
+void SettingsPage::SelectRows(const std::vector<int>& rows)
+{
+    const QSignalBlocker blocker(ImageBox);
+    ImageBox->clearSelection();
+    QTreeWidgetItem* current = nullptr;
+    for (const int row : rows) {
+        if (QTreeWidgetItem* item = ImageBox->topLevelItem(row)) {
+            item->setSelected(true);
+            if (!current)
+                current = item;
+        }
+    }
+    if (current)
+        ImageBox->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+}
+
 void SettingsPage::UpdateListBoxTimes()
 {
     const std::vector<SlideRow> rows = SlideRows(m_show.Slides);

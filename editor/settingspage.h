@@ -36,6 +36,9 @@ public:
     // guard), and a row selected alone.
     void FillImageBox();
     void SelectRow(int row);
+    // These rows selected, the first of them current (the controls are
+    // loaded by ChangeImageBox).
+    void SelectRows(const std::vector<int>& rows);
     // The three number columns of every row anew.
     void UpdateListBoxTimes();
     // Loads the controls from the first selected slide.

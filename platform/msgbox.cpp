@@ -30,6 +30,8 @@ std::vector<ButtonText> buttonsOf(MsgButtons buttons)
     case MsgButtons::YesNo: return {{MsgAnswer::Yes, "&Ja"}, {MsgAnswer::No, "&Nein"}};
     case MsgButtons::RetryCancel:
         return {{MsgAnswer::Retry, "&Wiederholen"}, {MsgAnswer::Cancel, "Abbrechen"}};
+    case MsgButtons::SaveOkCancel:
+        return {{MsgAnswer::Save, "&Speichern"}, {MsgAnswer::Ok, "OK"}, {MsgAnswer::Cancel, "Abbrechen"}};
     }
     return {{MsgAnswer::Ok, "OK"}};
 }

@@ -19,8 +19,10 @@
 namespace platform {
 
 enum class MsgIcon { None, Error, Question, Warning, Information };
-enum class MsgButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
-enum class MsgAnswer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+// SaveOkCancel: "Speichern", "OK", "Abbrechen", for a question that may go on
+// without saving.
+enum class MsgButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel, SaveOkCancel };
+enum class MsgAnswer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7, Save = 8 };
 
 MsgAnswer MessageBox(const QString& text, const QString& caption = QStringLiteral("Fehler"),
                      MsgIcon icon = MsgIcon::Error, MsgButtons buttons = MsgButtons::Ok);

@@ -995,6 +995,44 @@ bool CopyOut(StoredPicture* picture)
     return true;
 }
 
+StoredPicture* DetachForChange(StoredPicture* picture)
+{
+    if (!picture)
+        return nullptr;
+    PictureStore::Impl& s = PictureStore::instance().impl();
+    if (!FullPicture(picture))
+        return nullptr;
+    StoredPicture* own = newPicture(s);
+    if (!own)
+        return nullptr;
+    {
+        std::lock_guard lock(s.mutex);
+        auto full = std::find_if(picture->Copies.begin(), picture->Copies.end(),
+                                 [](const Copy& c) { return c.full() && c.Dib.Bits && !c.Stale; });
+        // A copy nobody holds moves; picture is read from its bytes again.
+        if (full != picture->Copies.end() && full->Holds == 0 &&
+            ((picture->SourceFormat != 0 && !PictureStore::Impl::changedInPlace(*picture, *full)) ||
+             s.writeLossless(*picture, *full))) {
+            own->Header = picture->Header;
+            own->Copies.splice(own->Copies.end(), picture->Copies, full);
+            own->Copies.back().LastUse = ++s.tick;
+            return own;
+        }
+    }
+    // Held by somebody else, or let go meanwhile: the pixels are copied.
+    const PictureHold held = FullPicture(picture);
+    raster::TDibRecord copy = held ? raster::MakeDIBCopy(held.dib()) : raster::TDibRecord{};
+    if (!copy.Bits) {
+        ReleasePicture(own);
+        return nullptr;
+    }
+    std::lock_guard lock(s.mutex);
+    own->Header = {raster::DibWidth(copy), raster::DibHeight(copy), raster::DibBitCount(copy)};
+    s.makeRoom(copyBytes(copy));
+    s.add(*own, 0, 0, copy);
+    return own;
+}
+
 void PictureChanged(StoredPicture* picture)
 {
     if (!picture)

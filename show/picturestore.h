@@ -194,6 +194,15 @@ PictureHold ScreenPicture(StoredPicture* picture, int32_t width, int32_t height)
 // dropped and it gets a new identity.
 void PictureChanged(StoredPicture* picture);
 
+// A picture of its own for changing pixels in place, made from picture
+// without copying them where it can: the full copy moves over to the new
+// picture, and picture keeps its encoded bytes (an edited picture that has
+// none gets its lossless file first) for whoever still refers to it, to be
+// decoded again when asked for. Null when the full picture could not be had
+// or the file not written. The caller owns a reference of the new picture;
+// picture's references stay as they are.
+StoredPicture* DetachForChange(StoredPicture* picture);
+
 // Whether ScreenPicture(picture, width, height) would answer at once: the
 // copy is there, or the picture is small enough to decode on the spot
 // (about a megapixel), or it has nothing to decode.

@@ -538,9 +538,12 @@ TEST(RetouchBrightness, OkKeepsCancelGivesThePictureBackByteForByte)
         Page p;
         show::TSlideRecord& slide = p.host.add(testutil::patternImage(50, 40, bits, 5));
         raster::refreshPalette(show::FullPicture(slide).editable());
-        testutil::keepBytes(slide, 0, {1, 2, 3});
+        const std::vector<uint8_t> encoded = testutil::keepEncodedBytes(slide);
+        ASSERT_FALSE(encoded.empty());
         p.page.refresh();
         const PictureBytes original = bytesOf(show::FullPicture(slide).dib());
+        raster::DibGuard expected(raster::MakeDIBCopy(show::FullPicture(slide).dib()));
+        filters::Helligkeit(expected.get(), 127, {});
         THKForm2* form = p.page.hkForm();
 
         // Sliders moved, then cancelled: the picture and its encoded bytes
@@ -558,7 +561,8 @@ TEST(RetouchBrightness, OkKeepsCancelGivesThePictureBackByteForByte)
             EXPECT_EQ(dialogs.shown(), QStringList{"Helligkeit und Kontrast"});
         }
         EXPECT_EQ(bytesOf(show::FullPicture(slide).dib()), original);
-        EXPECT_NE(testutil::unchangedBytes(slide), nullptr);
+        ASSERT_NE(testutil::unchangedBytes(slide), nullptr);
+        EXPECT_EQ(testutil::unchangedBytes(slide)->Bytes, encoded);
 
         // +127 and OK keeps the brighter picture; reopened and cancelled,
         // it stays that picture, and Zurücksetzen previews the picture as
@@ -571,8 +575,6 @@ TEST(RetouchBrightness, OkKeepsCancelGivesThePictureBackByteForByte)
             }});
             p.trigger("HelligkeitundKontrast1");
         }
-        raster::DibGuard expected(testutil::patternImage(50, 40, bits, 5));
-        filters::Helligkeit(expected.get(), 127, {});
         EXPECT_EQ(bytesOf(show::FullPicture(slide).dib()), bytesOf(expected.get()));
         EXPECT_EQ(testutil::unchangedBytes(slide), nullptr);
         EXPECT_GT(p.host.peak, 0);
@@ -749,7 +751,13 @@ TEST(RetouchEffects, OneWorkCopyIsAllTheEffectNeeds)
         p.trigger("Effekt2");
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(raster::peakPixelBytesForTest() - before, workBytes) << "the picture and one copy, no more";
-        EXPECT_EQ(raster::livePixelBytes(), before);
+        // Nothing more is left; a picture given back is decoded again when
+        // it is asked for.
+        EXPECT_LE(raster::livePixelBytes(), before);
+        if (answer == MsgAnswer::No) {
+            raster::DibGuard original(coordinateImage(300, 200));
+            EXPECT_EQ(bytesOf(p.host.picture()), bytesOf(original.get()));
+        }
     }
 }
 
