@@ -304,9 +304,14 @@ void TMainForm::idleCheckpoint()
 {
     // Not in the middle of an action: a button held (a drag), a dialog of
     // the action still open, typing not yet paused.
-    if (!m_inputSeen || QApplication::mouseButtons() != Qt::NoButton || QApplication::activeModalWidget() ||
-        m_typingPause.isActive())
+    if (!m_inputSeen || QApplication::activeModalWidget())
         return;
+    if (QApplication::mouseButtons() != Qt::NoButton || m_typingPause.isActive()) {
+        // The change shows as unsaved at once, and becomes a step later.
+        if (m_changedPanel->text().isEmpty() && m_history.differs(m_show))
+            m_changedPanel->setText(QStringLiteral("Ge\u00e4ndert"));
+        return;
+    }
     Checkpoint();
 }
 
@@ -902,6 +907,16 @@ bool TMainForm::event(QEvent* event)
 
 namespace {
 
+// The main window a widget belongs to: its window's, or for a popup (a
+// menu, a list dropped down) the window of the widget it opened from.
+const QWidget* mainWindowOf(const QWidget* widget)
+{
+    const QWidget* window = widget->window();
+    while (window && window->windowType() == Qt::Popup && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
 bool typedInto(const QObject* widget)
 {
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
@@ -914,7 +929,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     // What the user does in this window may change the show: the next
     // time the event loop is idle, a step is made of it.
-    if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+    if (watched->isWidgetType() && mainWindowOf(static_cast<QWidget*>(watched)) == this) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             // A click after typing: the typing is a step before the click.

@@ -104,19 +104,28 @@ void ShowHistory::reset(const ShowDocument& show)
     m_saved = 0;
 }
 
+bool ShowHistory::differs(const ShowDocument& show) const
+{
+    if (m_states.empty())
+        return false;
+    const State& current = *m_states[m_position];
+    const uint32_t n = show.Slides.Count();
+    bool same = sameSettings(current.Settings, show.Settings) && current.Slides.size() == n;
+    for (uint32_t i = 0; same && i < n; ++i)
+        same = current.Slides[i]->sameAs(*show.slide(i));
+    return !same;
+}
+
 bool ShowHistory::checkpoint(const ShowDocument& show, const QString& name)
 {
     if (m_states.empty()) {
         reset(show);
         return false;
     }
+    if (!differs(show))
+        return false;
     const State& current = *m_states[m_position];
     const uint32_t n = show.Slides.Count();
-    bool same = sameSettings(current.Settings, show.Settings) && current.Slides.size() == n;
-    for (uint32_t i = 0; same && i < n; ++i)
-        same = current.Slides[i]->sameAs(*show.slide(i));
-    if (same)
-        return false;
 
     // The new state shares every slide that is as it was, wherever it moved.
     std::unordered_multimap<const void*, const std::shared_ptr<const SlideCopy>*> byPicture;

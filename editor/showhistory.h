@@ -29,6 +29,9 @@ public:
     // from what changed.
     bool checkpoint(const show::ShowDocument& show, const QString& name = QString());
 
+    // Whether show differs from the state the history stands at.
+    bool differs(const show::ShowDocument& show) const;
+
     bool canUndo() const { return m_position > 0; }
     bool canRedo() const { return m_position + 1 < m_states.size(); }
     // The name of the step undo or redo would take back or do again ("" when

@@ -15,7 +15,7 @@ char* copyString(const char* s)
 
 bool sameString(const char* a, const char* b)
 {
-    return StringText(a) == StringText(b);
+    return std::strcmp(a ? a : "", b ? b : "") == 0;
 }
 
 bool sameNodes(const TDynaArray* a, const TDynaArray* b)

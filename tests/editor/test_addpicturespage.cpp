@@ -182,6 +182,7 @@ TEST(EditorFolders, EachKindOfDialogStartsInItsOwnFolder)
     for (int round = 0; round < 2; ++round) {
         Editor e;
         platform::MessageBoxScript boxes; // "Datei/Öffnen", and the show that is not there
+        boxes.answer(platform::MsgAnswer::Ok); // go on without saving the slide added here
         show::AddNewSlide(e.form->document(), testutil::solidImage(8, 6, 0x102030), base + "bilder/b.jpg");
         e.form->UpdateListBox(); // the sound box works on a slide
         for (const Dialog& d : dialogs) {
