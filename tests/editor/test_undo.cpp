@@ -5,8 +5,13 @@
 // to save.
 
 #include "editor/mainform.h"
+#include "imageeditor/dibmainform.h"
+#include "imageeditor/document.h"
+#include "platform/dialogscript.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
+#include "raster/dibguard.h"
+#include "raster/rasterio.h"
 #include "show/picturestore.h"
 #include "show/showfile.h"
 #include "tests/testutil.h"
@@ -146,6 +151,32 @@ TEST(Undo, EveryActionThroughTheControlsIsOneStepBackAndForth)
              auto* quit = e.find<QRadioButton>("QuitCheck");
              QTest::mouseClick(quit, Qt::LeftButton, {}, QPoint(8, quit->height() / 2));
              ASSERT_TRUE(quit->isChecked());
+         }},
+        {"pictures added", "Bilder hinzuf\u00fcgen",
+         [](Editor& e) {
+             QStringList files;
+             for (int k = 0; k < 3; ++k) {
+                 files << e.dir.filePath(QStringLiteral("neu%1.jpg").arg(k));
+                 raster::DibGuard picture(testutil::patternImage(40, 30, 24, 20 + uint32_t(k)));
+                 ASSERT_EQ(raster::SaveDib(picture.get(), files.back(), 7, nullptr), 1);
+             }
+             platform::FileDialogScript dialogs;
+             dialogs.choose(files);
+             e.form->findChild<QTabWidget*>(QStringLiteral("MainPages"))->setCurrentIndex(1);
+             QTest::mouseClick(e.find<QToolButton>("AddFilesBtn"), Qt::LeftButton);
+             ASSERT_EQ(e.form->document().Slides.Count(), 7u);
+         }},
+        {"Pictorion session", "Bild in Pictorion bearbeiten",
+         [](Editor& e) {
+             ASSERT_TRUE(e.form->Pictorion());
+             platform::DialogScript dialogs({[](QDialog& dialog) {
+                 auto& pictorion = static_cast<imageeditor::TDIBMainForm&>(dialog);
+                 pictorion.document().SaveForUndo();
+                 raster::setpixel(pictorion.document().Image, 3, 3, 0x00FF00);
+                 pictorion.action(QStringLiteral("ZurckzuLumivox1"))->trigger();
+                 return int(QDialog::Accepted);
+             }});
+             e.form->EditSlidePicture(2);
          }},
         {"picture mirrored", "Bild bearbeiten",
          [](Editor& e) {
