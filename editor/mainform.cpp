@@ -565,6 +565,20 @@ void TMainForm::FormResize()
 
 void TMainForm::Timer1Timer()
 {
+    // The copies of pictures made in the background (thumbnails, previews,
+    // the show's next pictures) move the progress panel while no other work
+    // shows its progress there.
+    const show::PictureStore::BackgroundProgress background = show::PictureStore::instance().backgroundProgress();
+    if (m_backgroundShare >= 0 && ProStatus() != m_backgroundShare) {
+        m_backgroundShare = -1; // other work took the panel over
+    } else if (background.Asked > background.Done && (m_backgroundShare >= 0 || ProStatus() == 0)) {
+        m_backgroundShare = std::max(1, background.Done * 100 / background.Asked);
+        SetProStatus(m_backgroundShare);
+    } else if (m_backgroundShare >= 0 && background.Asked <= background.Done) {
+        m_backgroundShare = -1;
+        SetProStatus(0);
+    }
+
     // The slide preview is drawn anew on every tick while it is shown: its
     // transition plays, and so does any change made elsewhere.
     if (m_settingsPage && m_settingsPage->isVisible())

@@ -192,6 +192,9 @@ private:
     ShowHistory m_history;
     // An action may have changed the show since the last step.
     bool m_inputSeen = false;
+    // The progress panel shows the picture store's background work, at
+    // this share, while no other work uses it.
+    int m_backgroundShare = -1;
     // Typing is one step once it pauses.
     QTimer m_typingPause;
 

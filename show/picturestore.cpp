@@ -135,6 +135,9 @@ struct PictureStore::Impl {
     std::deque<PrefetchJob> jobs; // the latest at the back, done first
     int running = 0;
     bool heldForTest = false;
+    // The work asked for and done since the store was last idle.
+    int jobsAsked = 0;
+    int jobsDone = 0;
     std::vector<std::thread> workers;
 
     uint64_t newIdentity()
@@ -789,6 +792,7 @@ void runJobs(PictureStore::Impl& s)
         job = {};
         lock.lock();
         --s.running;
+        ++s.jobsDone;
         s.jobsChanged.notify_all();
     }
 }
@@ -848,11 +852,13 @@ void Prefetch(StoredPicture* picture, int32_t width, int32_t height, std::functi
     }
     RetainPicture(picture);
     s.jobs.push_back(PrefetchJob{picture, width, height, std::move(done)});
+    ++s.jobsAsked;
     // Requests long overtaken by newer ones are dropped.
     constexpr size_t kMostWaiting = 512;
     while (s.jobs.size() > kMostWaiting) {
         ReleasePicture(s.jobs.front().Picture);
         s.jobs.pop_front();
+        ++s.jobsDone;
     }
     if (s.workers.empty()) {
         const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
@@ -874,10 +880,20 @@ void PictureStore::cancelPrefetches()
     std::deque<PrefetchJob> dropped;
     std::unique_lock lock(s.jobsMutex);
     dropped.swap(s.jobs);
+    s.jobsDone += int(dropped.size());
     s.jobsChanged.wait(lock, [&] { return s.running == 0; });
     lock.unlock();
     for (PrefetchJob& job : dropped)
         ReleasePicture(job.Picture);
+}
+
+PictureStore::BackgroundProgress PictureStore::backgroundProgress() const
+{
+    Impl& s = *m_impl;
+    std::lock_guard lock(s.jobsMutex);
+    if (s.jobs.empty() && s.running == 0)
+        s.jobsAsked = s.jobsDone = 0;
+    return {s.jobsAsked, s.jobsDone};
 }
 
 void PictureStore::holdPrefetchesForTest(bool held)

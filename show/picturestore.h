@@ -124,6 +124,13 @@ public:
     void cancelPrefetches();
     // Waits until the background work asked for so far is done.
     void finishPrefetches();
+    // The copies asked for in the background since the store was last idle,
+    // and how many of them are done: {0, 0} when it is idle.
+    struct BackgroundProgress {
+        int Asked = 0;
+        int Done = 0;
+    };
+    BackgroundProgress backgroundProgress() const;
     // While held, the background work asked for waits instead of starting.
     void holdPrefetchesForTest(bool held);
 

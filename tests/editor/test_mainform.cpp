@@ -10,6 +10,8 @@
 #include "platform/messages.h"
 #include "platform/msgbox.h"
 #include "platform/scanner.h"
+#include "raster/codec.h"
+#include "raster/dibguard.h"
 #include "raster/rasterio.h"
 #include "show/picturestore.h"
 #include "show/progresspanel.h"
@@ -30,6 +32,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -562,4 +565,45 @@ TEST(EditorMainForm, TouchpadTurnsOverSichtenAddUpToNotches)
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 120);
     e.form->hide();
     show::ClearSlides(e.form->document().Slides);
+}
+
+// Copies of big pictures made in the background move the progress panel
+// while they are made, and it clears when they are done.
+TEST(EditorMainForm, BackgroundCopiesOfPicturesMoveTheProgressPanel)
+{
+    Editor e;
+    const QString path = e.path("gross.sli");
+    {
+        show::ShowDocument made;
+        for (uint32_t i = 0; i < 2; ++i) {
+            raster::DibGuard photo(testutil::patternImage(1600, 1000, 24, i + 1));
+            std::vector<uint8_t> jpeg;
+            raster::EncodeOptions options;
+            options.format = raster::FormatJIF;
+            ASSERT_EQ(raster::encodeImage(photo.get(), raster::FormatJIF, jpeg, options), raster::ImageError::None);
+            show::TSlideRecord* slide = show::AddBlankSlide(made);
+            show::SetNewSlideValues(*slide);
+            slide->Picture = show::StoreEncoded(show::kShowPictureJpeg, jpeg);
+            slide->FileName = show::NewString(QStringLiteral("foto%1.jpg").arg(i));
+        }
+        ASSERT_TRUE(show::SaveFile(made, path, false));
+        show::ClearSlides(made.Slides);
+    }
+    show::PictureStore& store = show::PictureStore::instance();
+    store.holdPrefetchesForTest(true);
+    e.form->show();
+    ASSERT_TRUE(e.form->OpenFile(path));
+    e.find<QTabWidget>("MainPages")->setCurrentIndex(1); // the slide's preview asks for its copy
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        QDeadlineTimer deadline(20000);
+        while (!done() && !deadline.hasExpired())
+            QTest::qWait(20);
+        return done();
+    };
+    EXPECT_TRUE(waitFor([&] { return e.form->ProStatus() > 0; }));
+    EXPECT_LT(e.form->ProStatus(), 100);
+    store.holdPrefetchesForTest(false);
+    store.finishPrefetches();
+    EXPECT_TRUE(waitFor([&] { return e.form->ProStatus() == 0; }));
+    EXPECT_EQ(store.backgroundProgress().Asked, 0);
 }
