@@ -153,9 +153,10 @@ bool Autosaver::collect()
     if (ok) {
         m_failing = false;
     } else if (m_writeGeneration == m_generation) {
-        // Tried again a little later, whatever changes meanwhile.
+        // Tried again a little later, whatever changes meanwhile. Without a
+        // text a picture changed while it was written: nothing is wrong.
         m_schedule.writeFailed(platform::GetTickCount());
-        if (!m_failing) {
+        if (!m_failing && !error.isEmpty()) {
             m_failing = true;
             emit writeFailed(error);
         }
@@ -166,9 +167,10 @@ bool Autosaver::collect()
 void Autosaver::startWrite()
 {
     // What the thread needs is taken here, on the window's thread: the
-    // show's content and the pixels of pictures changed in place.
+    // show's content and where its pictures are (the pixels of pictures
+    // changed in place copied).
     show::ShowSnapshot snapshot(m_show);
-    show::UnencodedPixels pixels(snapshot);
+    show::SnapshotPictures pictures(snapshot);
     const QString caption = m_captionName ? m_captionName() : QString();
     m_schedule.writeStarted();
     m_writeGeneration = m_generation;
@@ -177,13 +179,13 @@ void Autosaver::startWrite()
         m_running = true;
         m_finished = false;
     }
-    m_thread = std::thread([this, snapshot = std::move(snapshot), pixels = std::move(pixels), caption]() mutable {
+    m_thread = std::thread([this, snapshot = std::move(snapshot), pictures = std::move(pictures), caption]() mutable {
         QString error;
-        const bool ok = m_slot->write(snapshot, caption, &error, &pixels);
+        const bool ok = m_slot->write(snapshot, caption, &error, &pictures);
         // The pictures are let go before anyone hears that the write is
         // done.
         snapshot = show::ShowSnapshot();
-        pixels = show::UnencodedPixels();
+        pictures = show::SnapshotPictures();
         std::unique_lock lock(m_stateMutex);
         while (m_clearPending) {
             m_clearPending = false;

@@ -50,6 +50,7 @@ struct Stamp {
     int64_t Inode = 0;
     int64_t Size = 0;
     int64_t ModifiedNs = 0;
+    int64_t Links = 1;
     bool sameFile(const Stamp& other) const
     {
         return Inode == other.Inode && Size == other.Size && ModifiedNs == other.ModifiedNs;
@@ -59,7 +60,7 @@ struct Stamp {
 Stamp stampOf(const struct stat& st)
 {
     return {int64_t(st.st_dev), int64_t(st.st_ino), int64_t(st.st_size),
-            int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+            int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, int64_t(st.st_nlink)};
 }
 
 bool statPath(const QString& path, Stamp& stamp)
@@ -191,35 +192,45 @@ QString RecoveryBaseFolder()
     return base + QStringLiteral("/lumivox");
 }
 
-// --- pixels of changed pictures ------------------------------------------
+// --- where the pictures are --------------------------------------------------
 
-UnencodedPixels::UnencodedPixels(const ShowSnapshot& snapshot)
+SnapshotPictures::Entry SnapshotPictures::capture(StoredPicture* picture)
 {
-    std::set<StoredPicture*> seen;
+    Entry e;
+    e.Picture = picture;
+    e.Identity = IdentityOf(picture);
+    // The store may write a picture out meanwhile (before letting its
+    // pixels go): then it has bytes the second time.
+    for (int attempt = 0; attempt < 2 && !e.HasSource && !e.Pixels.Bits; ++attempt) {
+        e.HasSource = SourceOf(picture, e.Source);
+        if (!e.HasSource)
+            e.Pixels = CopyUnencodedPixels(picture, e.Identity);
+    }
+    return e;
+}
+
+SnapshotPictures::SnapshotPictures(const ShowSnapshot& snapshot)
+{
     for (int32_t i = 0; i < snapshot.slideCount(); ++i) {
         StoredPicture* picture = snapshot.slide(i).Picture;
-        if (!picture || !seen.insert(picture).second)
+        if (!picture || find(picture))
             continue;
-        uint64_t identity = 0;
-        const raster::TDibRecord pixels = CopyUnencodedPixels(picture, identity);
-        if (!pixels.Bits)
-            continue;
+        m_entries.push_back(capture(picture));
         RetainPicture(picture);
-        m_entries.push_back({picture, identity, pixels});
     }
 }
 
-UnencodedPixels::~UnencodedPixels()
+SnapshotPictures::~SnapshotPictures()
 {
     release();
 }
 
-UnencodedPixels::UnencodedPixels(UnencodedPixels&& other) noexcept : m_entries(std::move(other.m_entries))
+SnapshotPictures::SnapshotPictures(SnapshotPictures&& other) noexcept : m_entries(std::move(other.m_entries))
 {
     other.m_entries.clear();
 }
 
-UnencodedPixels& UnencodedPixels::operator=(UnencodedPixels&& other) noexcept
+SnapshotPictures& SnapshotPictures::operator=(SnapshotPictures&& other) noexcept
 {
     if (this != &other) {
         release();
@@ -229,7 +240,7 @@ UnencodedPixels& UnencodedPixels::operator=(UnencodedPixels&& other) noexcept
     return *this;
 }
 
-void UnencodedPixels::release()
+void SnapshotPictures::release()
 {
     for (Entry& e : m_entries) {
         raster::deldib(e.Pixels);
@@ -238,18 +249,14 @@ void UnencodedPixels::release()
     m_entries.clear();
 }
 
-raster::TDibRecord UnencodedPixels::take(StoredPicture* picture, uint64_t& identity)
+SnapshotPictures::Entry* SnapshotPictures::find(StoredPicture* picture)
 {
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        if (it->Picture == picture) {
-            const raster::TDibRecord pixels = it->Pixels;
-            identity = it->Identity;
-            ReleasePicture(it->Picture);
-            m_entries.erase(it);
-            return pixels;
-        }
-    }
-    return {};
+    // Pictures come in slide order: the last one asked for is usually the
+    // one before.
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+        if (it->Picture == picture)
+            return &*it;
+    return nullptr;
 }
 
 // --- the slot --------------------------------------------------------------
@@ -317,7 +324,7 @@ bool RecoverySlot::hasData() const
 }
 
 bool RecoverySlot::write(const ShowSnapshot& snapshot, const QString& captionName, QString* error,
-                         UnencodedPixels* pixels)
+                         SnapshotPictures* pictures)
 {
     std::lock_guard lock(m_mutex);
     const auto fail = [error] {
@@ -327,7 +334,6 @@ bool RecoverySlot::write(const ShowSnapshot& snapshot, const QString& captionNam
     };
 
     std::vector<FileRef> files;
-    std::map<std::pair<int64_t, int64_t>, int32_t> fileByInode;
     std::set<QString> used;      // names in the folder this write refers to
     bool madeNames = false;      // the folder changed: flushed before the data refers to it
 
@@ -341,70 +347,95 @@ bool RecoverySlot::write(const ShowSnapshot& snapshot, const QString& captionNam
     // The file index of source's file, made known to the folder; -1 when
     // the file is gone (the picture moved on meanwhile: ask it again), -2
     // on failure.
-    const auto refer = [&](const PictureSource& source) -> int32_t {
+    // Records a copy in the folder, made once and kept while referred to.
+    const auto copyInto = [&](const QString& name, const QByteArray& bytes) -> Link* {
+        if (Link* link = findLink(name))
+            return link;
+        Stamp copied;
+        if (!writeFileIn(m_dirFd, name, bytes) || !statPath(m_folder + QLatin1Char('/') + name, copied))
+            return nullptr;
+        m_links.push_back(std::make_unique<Link>(Link{name, copied}));
+        madeNames = true;
+        return m_links.back().get();
+    };
+    std::map<QString, int32_t> fileByName;
+    const auto add = [&](const FileRef& ref) {
+        files.push_back(ref);
+        fileByName[ref.name] = int32_t(files.size() - 1);
+        if (ref.where == InFolder)
+            used.insert(ref.name);
+        return int32_t(files.size() - 1);
+    };
+
+    // The file index of source's file, made known to the folder; -1 when
+    // the file is gone (the picture may have moved on meanwhile: ask it
+    // again), -2 on failure. A file gone that the picture still reads (an
+    // opened show deleted meanwhile) has its range copied when
+    // copyIfGone; source then tells where in the copy.
+    const auto refer = [&](PictureSource& source, bool copyIfGone) -> int32_t {
         Stamp stamp;
         if (!(source.File ? statFd(source.File->handle(), stamp) : statPath(source.Path, stamp)))
             return -1;
-        const auto key = std::make_pair(stamp.Device, stamp.Inode);
-        if (const auto it = fileByInode.find(key); it != fileByInode.end())
-            return it->second;
-        FileRef ref;
-        ref.kind = source.StoreFile ? StoreKind : ReadInPlace;
-        ref.stamp = stamp;
+        if (source.File && stamp.Links == 0) {
+            if (!copyIfGone)
+                return -1;
+            const QString name = QStringLiteral("r-%1-%2-%3-%4")
+                                     .arg(stamp.Device)
+                                     .arg(stamp.Inode)
+                                     .arg(source.Offset)
+                                     .arg(source.Length);
+            if (!fileByName.count(name)) {
+                QByteArray bytes(source.Length, Qt::Uninitialized);
+                if (!source.File->read(source.Offset, reinterpret_cast<uint8_t*>(bytes.data()), size_t(bytes.size())))
+                    return -2;
+                const Link* link = copyInto(name, bytes);
+                if (!link)
+                    return -2;
+                add({InFolder, name, link->Of, StoreKind});
+            }
+            source.Offset = 0;
+            return fileByName[name];
+        }
         // While the folder holds a second name of the file, its inode is not
         // given to another file: the name tells the file.
         const QString name = QStringLiteral("f-%1-%2").arg(stamp.Device).arg(stamp.Inode);
-        const QByteArray native = QFile::encodeName(name);
-        bool named = findLink(name) != nullptr;
-        if (!named) {
+        if (const auto it = fileByName.find(name); it != fileByName.end())
+            return it->second;
+        const uint8_t kind = source.StoreFile ? StoreKind : ReadInPlace;
+        if (!findLink(name)) {
+            const QByteArray native = QFile::encodeName(name);
             const int made = source.File ? ::linkat(AT_FDCWD,
                                                     QByteArray("/proc/self/fd/" + QByteArray::number(source.File->handle()))
                                                         .constData(),
                                                     m_dirFd, native.constData(), AT_SYMLINK_FOLLOW)
                                          : ::linkat(AT_FDCWD, QFile::encodeName(source.Path).constData(), m_dirFd,
                                                     native.constData(), 0);
-            if (made == 0) {
-                named = true;
-            } else if (errno == ENOENT && !source.File) {
+            if (made != 0 && errno == ENOENT)
                 return -1;
-            }
-            if (named) {
+            if (made == 0) {
                 m_links.push_back(std::make_unique<Link>(Link{name, stamp}));
                 madeNames = true;
             }
         }
-        if (named) {
-            ref.name = name;
-            used.insert(name);
-        } else if (source.StoreFile) {
+        if (findLink(name))
+            return add({InFolder, name, stamp, kind});
+        if (source.StoreFile) {
             // Another file system: the store's file is copied, once.
             const QString copy =
                 QStringLiteral("c-%1-%2-%3-%4").arg(stamp.Device).arg(stamp.Inode).arg(stamp.Size).arg(stamp.ModifiedNs);
-            Link* link = findLink(copy);
-            if (!link) {
-                QFile in(source.Path);
-                if (!in.open(QIODevice::ReadOnly))
-                    return -1;
-                const QByteArray bytes = in.readAll();
-                Stamp copied;
-                if (bytes.size() != stamp.Size || !writeFileIn(m_dirFd, copy, bytes) ||
-                    !statPath(m_folder + QLatin1Char('/') + copy, copied))
-                    return -2;
-                m_links.push_back(std::make_unique<Link>(Link{copy, copied}));
-                link = m_links.back().get();
-                madeNames = true;
-            }
-            ref.name = copy;
-            ref.stamp = link->Of;
-            used.insert(copy);
-        } else {
-            // A show file on another file system is referred to where it is.
-            ref.where = Elsewhere;
-            ref.name = source.File ? source.File->path() : source.Path;
+            if (const auto it = fileByName.find(copy); it != fileByName.end())
+                return it->second;
+            QFile in(source.Path);
+            if (!in.open(QIODevice::ReadOnly))
+                return -1;
+            const QByteArray bytes = in.readAll();
+            if (bytes.size() != stamp.Size)
+                return -1;
+            const Link* link = copyInto(copy, bytes);
+            return link ? add({InFolder, copy, link->Of, StoreKind}) : -2;
         }
-        files.push_back(ref);
-        fileByInode[key] = int32_t(files.size() - 1);
-        return int32_t(files.size() - 1);
+        // A show file on another file system is referred to where it is.
+        return add({Elsewhere, source.File ? source.File->path() : source.Path, stamp, kind});
     };
 
     const int32_t count = snapshot.slideCount();
@@ -419,40 +450,47 @@ bool RecoverySlot::write(const ShowSnapshot& snapshot, const QString& captionNam
             continue;
         }
         PictureRef ref;
-        bool nothing = false; // neither bytes nor pixels: saved as no picture as well
-        for (int attempt = 0; attempt < 3 && ref.file < 0 && !nothing; ++attempt) {
-            PictureSource source;
-            uint64_t identity = 0;
-            raster::TDibRecord copy = pixels ? pixels->take(picture, identity) : raster::TDibRecord{};
-            if (!copy.Bits && !SourceOf(picture, source))
-                copy = CopyUnencodedPixels(picture, identity);
-            QString ours; // a file written here that no picture took
-            if (copy.Bits) {
-                source = {};
-                source.Header = {raster::DibWidth(copy), raster::DibHeight(copy), raster::DibBitCount(copy)};
-                bool adopted = false;
-                source.Path = WriteLossless(picture, identity, copy, adopted);
-                if (source.Path.isEmpty())
-                    return fail();
-                source.Length = QFileInfo(source.Path).size();
-                source.Format = kStorePictureLossless;
-                source.StoreFile = true;
-                if (!adopted)
-                    ours = source.Path;
-            } else if (source.Length <= 0) {
-                nothing = true;
-                continue;
-            }
-            const int32_t file = refer(source);
-            if (!ours.isEmpty())
-                ::unlink(QFile::encodeName(ours).constData());
-            if (file == -2)
-                return fail();
-            if (file >= 0)
-                ref = {file, source.Offset, source.Length, source.Format, source.Header};
+        SnapshotPictures::Entry here;
+        SnapshotPictures::Entry* e = pictures ? pictures->find(picture) : nullptr;
+        if (!e) {
+            here = SnapshotPictures::capture(picture);
+            e = &here;
         }
-        if (ref.file < 0 && !nothing)
-            return fail(); // its file kept going away
+        int32_t file = -1;
+        PictureSource source = e->Source;
+        if (e->Pixels.Bits) {
+            source = {};
+            source.Header = {raster::DibWidth(e->Pixels), raster::DibHeight(e->Pixels), raster::DibBitCount(e->Pixels)};
+            bool adopted = false;
+            source.Path = WriteLossless(picture, e->Identity, std::exchange(e->Pixels, raster::TDibRecord{}), adopted);
+            if (source.Path.isEmpty())
+                return fail();
+            source.Length = QFileInfo(source.Path).size();
+            source.Format = kStorePictureLossless;
+            source.StoreFile = true;
+            file = refer(source, false);
+            // Written here and taken by no picture: the folder's name is all.
+            if (!adopted)
+                ::unlink(QFile::encodeName(source.Path).constData());
+        } else if (e->HasSource) {
+            file = refer(source, false);
+            // The file went: after a save the picture reads the same bytes
+            // from the saved show; after a change they are gone.
+            if (file == -1 && IdentityOf(picture) == e->Identity && SourceOf(picture, source))
+                file = refer(source, true);
+            if (file == -1) {
+                if (error)
+                    error->clear();
+                return false;
+            }
+        } else {
+            // Neither bytes nor pixels: saved as no picture as well.
+        }
+        if (file == -2)
+            return fail();
+        if (file >= 0)
+            ref = {file, source.Offset, source.Length, source.Format, source.Header};
+        raster::deldib(here.Pixels);
         done[picture] = ref;
         refs[size_t(i)] = ref;
     }

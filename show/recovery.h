@@ -25,6 +25,7 @@
 // new, never a part. Nothing is ever written into the show's own folder.
 
 #include "raster/dibrecord.h"
+#include "show/picturestore.h"
 #include "show/slide.h"
 
 #include <QDateTime>
@@ -44,29 +45,32 @@ class StoredPicture;
 // ~/.local/state/lumivox.
 QString RecoveryBaseFolder();
 
-// Copies of the pixels of those pictures of a snapshot that have no
-// encoded bytes yet (pictures changed in place). Taken on the thread that
-// changes pictures, together with the snapshot, so that a write on another
-// thread reads whole pictures while the show goes on changing.
-class UnencodedPixels {
+// Where each picture of a snapshot is when the snapshot is taken: the file
+// its bytes are in, or, for a picture changed in place that has no bytes
+// yet, a copy of its pixels. Taken on the thread that changes the show,
+// right after the snapshot, so that a write on another thread records the
+// show as the snapshot has it while the show goes on changing.
+class SnapshotPictures {
 public:
-    UnencodedPixels() = default;
-    explicit UnencodedPixels(const ShowSnapshot& snapshot);
-    ~UnencodedPixels();
-    UnencodedPixels(UnencodedPixels&& other) noexcept;
-    UnencodedPixels& operator=(UnencodedPixels&& other) noexcept;
-    UnencodedPixels(const UnencodedPixels&) = delete;
-    UnencodedPixels& operator=(const UnencodedPixels&) = delete;
-
-    // The copy for picture (taken out of this object), or none.
-    raster::TDibRecord take(StoredPicture* picture, uint64_t& identity);
+    SnapshotPictures() = default;
+    explicit SnapshotPictures(const ShowSnapshot& snapshot);
+    ~SnapshotPictures();
+    SnapshotPictures(SnapshotPictures&& other) noexcept;
+    SnapshotPictures& operator=(SnapshotPictures&& other) noexcept;
+    SnapshotPictures(const SnapshotPictures&) = delete;
+    SnapshotPictures& operator=(const SnapshotPictures&) = delete;
 
 private:
+    friend class RecoverySlot;
     struct Entry {
-        StoredPicture* Picture; // a reference
-        uint64_t Identity;
-        raster::TDibRecord Pixels;
+        StoredPicture* Picture = nullptr; // a reference
+        uint64_t Identity = 0;
+        bool HasSource = false;
+        PictureSource Source;
+        raster::TDibRecord Pixels{}; // owned
     };
+    static Entry capture(StoredPicture* picture);
+    Entry* find(StoredPicture* picture);
     void release();
     std::vector<Entry> m_entries;
 };
@@ -84,12 +88,14 @@ public:
 
     // Writes snapshot as the recovery data (atomic); any thread, one write
     // at a time. captionName is the show's name as the caption shows it.
-    // Pictures without encoded bytes are written losslessly to the picture
-    // store's folder first, from pixels when given (see UnencodedPixels),
-    // else from the pictures themselves. false and a German text on
-    // failure; the previous data stays then.
+    // The pictures are as pictures says (see SnapshotPictures; without it,
+    // as they are when the write starts). Pictures without encoded bytes
+    // are written losslessly to the picture store's folder first. false on
+    // failure, the previous data staying: with a German text, or with an
+    // empty one when a picture was changed after the snapshot was taken
+    // and its file went with the change (the next write takes it).
     bool write(const ShowSnapshot& snapshot, const QString& captionName, QString* error = nullptr,
-               UnencodedPixels* pixels = nullptr);
+               SnapshotPictures* pictures = nullptr);
     // No unsaved changes any more (saved, or closed normally): the data
     // goes.
     void clear();

@@ -55,8 +55,9 @@ bool near(uint32_t a, uint32_t b)
 // The last change a show holds (0: none), after checking that the show is
 // exactly the one the changes up to it make of the base show: every
 // slide's comment and picture as the last change to it left them.
-int changesIn(const show::ShowDocument& show, const std::vector<uint32_t>& baseColours)
+int changesIn(const show::ShowDocument& show, const std::vector<uint32_t>& baseColours, const char* what)
 {
+    SCOPED_TRACE(what);
     EXPECT_EQ(int(show.Slides.Count()), kSlides);
     if (int(show.Slides.Count()) != kSlides)
         return -1;
@@ -166,7 +167,7 @@ TEST(AutosaveKill, TheShowFileAndTheRecoveryDataSurviveAKillAtAnyMoment)
         platform::MessageBoxScript quiet;
         show::ShowDocument fromFile;
         ASSERT_TRUE(show::OpenFile(fromFile, showPath));
-        const int inFile = changesIn(fromFile, baseColours);
+        const int inFile = changesIn(fromFile, baseColours, "the show file");
         show::ClearSlides(fromFile.Slides);
         EXPECT_GE(inFile, told.saved);
         EXPECT_EQ(inFile % 15, 0) << "the show file holds " << inFile << " changes";
@@ -187,7 +188,7 @@ TEST(AutosaveKill, TheShowFileAndTheRecoveryDataSurviveAKillAtAnyMoment)
         ASSERT_TRUE(show::LoadRecovery(found[0], recovered, &error, &missing)) << error.toStdString();
         EXPECT_EQ(missing, QString());
         EXPECT_EQ(recovered.ShowFileName, showPath);
-        EXPECT_GE(changesIn(recovered, baseColours), told.autosaved);
+        EXPECT_GE(changesIn(recovered, baseColours, "the recovered show"), told.autosaved);
         show::ClearSlides(recovered.Slides);
         show::DiscardRecovery(found[0]);
     }

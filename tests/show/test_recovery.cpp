@@ -91,9 +91,9 @@ RecoveryCandidate crashedWith(const ShowDocument& show, const QString& caption)
     if (!slot)
         return {};
     const ShowSnapshot snapshot(show);
-    UnencodedPixels pixels(snapshot);
+    SnapshotPictures pictures(snapshot);
     QString error;
-    EXPECT_TRUE(slot->write(snapshot, caption, &error, &pixels)) << error.toStdString();
+    EXPECT_TRUE(slot->write(snapshot, caption, &error, &pictures)) << error.toStdString();
     slot.reset();
     const std::vector<RecoveryCandidate> found = FindRecoveries();
     EXPECT_EQ(found.size(), 1u);
