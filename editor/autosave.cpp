@@ -107,6 +107,12 @@ void Autosaver::poll()
         startWrite();
 }
 
+bool Autosaver::busy()
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_running;
+}
+
 void Autosaver::writeNow()
 {
     waitUntilWritten();

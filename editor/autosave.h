@@ -80,6 +80,8 @@ public:
     bool hasSlot() const { return m_slot != nullptr; }
     const show::RecoverySlot* slot() const { return m_slot.get(); }
 
+    // Whether a write runs.
+    bool busy();
     // Checks the schedule (the timer calls it every 250 ms).
     void poll();
     // For tests: starts a write of the show as it is now (after a write

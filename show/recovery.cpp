@@ -415,6 +415,16 @@ bool RecoverySlot::write(const ShowSnapshot& snapshot, const QString& captionNam
             if (made == 0) {
                 m_links.push_back(std::make_unique<Link>(Link{name, stamp}));
                 madeNames = true;
+                // The store writes its files without waiting for the disk:
+                // what the data refers to is on it before the data is.
+                if (kind == StoreKind) {
+                    const int fd = ::openat(m_dirFd, native.constData(), O_RDONLY | O_CLOEXEC);
+                    const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+                    if (fd >= 0)
+                        ::close(fd);
+                    if (!synced)
+                        return -2;
+                }
             }
         }
         if (findLink(name))

@@ -35,7 +35,8 @@ std::vector<uint8_t> jpegBytes(uint32_t seed)
 QByteArray savedBytes(ShowDocument& show, const QString& path)
 {
     const QString name = show.ShowFileName;
-    EXPECT_TRUE(SaveFile(show, path, false));
+    platform::MessageBoxScript boxes;
+    EXPECT_TRUE(SaveFile(show, path, false)) << boxes.texts().join(" ").toStdString();
     show.ShowFileName = name;
     return testutil::readFile(path);
 }
@@ -127,7 +128,10 @@ TEST(Recovery, BringsBackTheShowAsItWasAutosaved)
     // the editor ends, its store files going with it.
     ShowDocument other;
     AddNewSlide(other, testutil::patternImage(8, 8, 24, 77), QStringLiteral("x.jpg"));
-    ASSERT_TRUE(SaveFile(other, dir.filePath("urlaub.sli"), false));
+    {
+        platform::MessageBoxScript quiet;
+        ASSERT_TRUE(SaveFile(other, dir.filePath("urlaub.sli"), false));
+    }
     ClearSlides(other.Slides);
     ClearSlides(show.Slides);
     EXPECT_EQ(PictureStore::instance().liveFileCount(), 0);
