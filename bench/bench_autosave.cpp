@@ -11,12 +11,13 @@
 //   the event loop.
 // Prints one line for each:
 //
-//   autosave: T ms, B MB written (data D kB), longest stall S ms, peak extra P MB
+//   autosave: T ms, B MB written (data D kB), longest stall S ms (snapshot W ms), peak extra P MB
 //   full save: T ms, B MB written, longest stall S ms, peak extra P MB
 //
 // (written: bytes the process wrote, from /proc/self/io; data: the
 // recovery data file itself; longest stall: the longest gap between two
-// turns of the event loop, the snapshot on the window's thread included;
+// turns of the event loop, the snapshot on the window's thread included,
+// which is also given alone;
 // peak extra: the most memory beyond what the opened show held, from the
 // process's high-water mark). scripts/bench-autosave runs it.
 
@@ -172,9 +173,12 @@ int main(int argc, char** argv)
         }
     });
     beat.start();
+    double startMs = 0; // the part on the window's thread
     QTimer::singleShot(0, [&] {
+        const Clock::time_point s0 = Clock::now();
         saver.changed();
         saver.writeNow();
+        startMs = msSince(s0);
     });
     app.exec();
     beat.stop();
@@ -186,8 +190,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_autosave: the autosave was not written\n");
         return 1;
     }
-    std::printf("autosave: %.1f ms, %.2f MB written (data %.1f kB), longest stall %.1f ms, peak extra %.1f MB\n",
-                autosaveMs, double(autosaveBytes) / 1048576.0, double(dataBytes) / 1024.0, longest,
+    std::printf("autosave: %.1f ms, %.2f MB written (data %.1f kB), longest stall %.1f ms (snapshot %.1f ms), peak "
+                "extra %.1f MB\n",
+                autosaveMs, double(autosaveBytes) / 1048576.0, double(dataBytes) / 1024.0, longest, startMs,
                 double(autosavePeak) / 1024.0);
 
     // --- the full save of the same show ---
