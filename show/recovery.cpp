@@ -344,9 +344,6 @@ bool RecoverySlot::write(const ShowSnapshot& snapshot, const QString& captionNam
         return nullptr;
     };
 
-    // The file index of source's file, made known to the folder; -1 when
-    // the file is gone (the picture moved on meanwhile: ask it again), -2
-    // on failure.
     // Records a copy in the folder, made once and kept while referred to.
     const auto copyInto = [&](const QString& name, const QByteArray& bytes) -> Link* {
         if (Link* link = findLink(name))
@@ -488,13 +485,12 @@ bool RecoverySlot::write(const ShowSnapshot& snapshot, const QString& captionNam
             // from the saved show; after a change they are gone.
             if (file == -1 && IdentityOf(picture) == e->Identity && SourceOf(picture, source))
                 file = refer(source, true);
-            if (file == -1) {
-                if (error)
-                    error->clear();
-                return false;
-            }
-        } else {
-            // Neither bytes nor pixels: saved as no picture as well.
+        }
+        // (Neither bytes nor pixels: saved as no picture, as a save does.)
+        if (file == -1 && (e->HasSource || source.StoreFile)) {
+            if (error)
+                error->clear();
+            return false;
         }
         if (file == -2)
             return fail();
