@@ -3,6 +3,7 @@
 #include "platform/settings.h"
 #include "raster/codec.h"
 #include "raster/codecs/jpegupright.h"
+#include "raster/dibguard.h"
 #include "raster/fingerprint.h"
 #include "raster/imageheader.h"
 #include "raster/rasterio.h"
@@ -186,6 +187,34 @@ struct PictureStore::Impl {
             return path;
         }
         return {};
+    }
+
+    // A new file of the store that is the file at from: a second name of
+    // it, or a copy where the file system has none to give; "" when
+    // neither could be made.
+    QString linkFile(const QString& from)
+    {
+        const QString dir = PictureStore::folder();
+        QDir().mkpath(dir);
+        const QByteArray source = QFile::encodeName(from);
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            const uint64_t n = nextFile.fetch_add(1);
+            const QString path = dir + QStringLiteral("/%1-%2.pic").arg(::getpid()).arg(n);
+            if (::link(source.constData(), QFile::encodeName(path).constData()) == 0)
+                return path;
+            if (errno == EEXIST)
+                continue;
+            if (errno == ENOENT)
+                return {};
+            break;
+        }
+        QFile file(from);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        if (bytes.size() != file.size())
+            return {};
+        return writeFile({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())});
     }
 
     // Gives the picture a lossless file of its full copy, so the copy may
@@ -1080,6 +1109,104 @@ void PictureChanged(StoredPicture* picture)
     picture->Fingerprint = 0;
     picture->Header = {raster::DibWidth(full->Dib), raster::DibHeight(full->Dib), raster::DibBitCount(full->Dib)};
     picture->Identity = s.nextIdentity++;
+}
+
+// --- referring to a picture's bytes from elsewhere -----------------------------
+
+namespace {
+
+int rasterFormatOfSource(uint8_t format)
+{
+    return format == kStorePictureLossless ? raster::FormatBMP : rasterFormatOf(format);
+}
+
+} // namespace
+
+bool SourceOf(StoredPicture* picture, PictureSource& source)
+{
+    if (!picture)
+        return false;
+    std::lock_guard lock(PictureStore::instance().impl().mutex);
+    if (picture->SourceFormat == 0 || picture->Length <= 0)
+        return false;
+    source.Path = picture->Path;
+    source.File = picture->File;
+    source.Offset = picture->Offset;
+    source.Length = picture->Length;
+    source.Format = !picture->ShowBytes                          ? kStorePictureLossless
+                    : picture->SourceFormat == raster::FormatJIF ? kShowPictureJpeg
+                                                                 : kShowPictureGif;
+    source.StoreFile = picture->OwnFile;
+    source.Header = picture->Header;
+    return true;
+}
+
+raster::TDibRecord CopyUnencodedPixels(StoredPicture* picture, uint64_t& identity)
+{
+    if (!picture)
+        return {};
+    PictureStore::Impl& s = PictureStore::instance().impl();
+    std::lock_guard lock(s.mutex);
+    identity = picture->Identity;
+    const Copy* full = picture->SourceFormat == 0 ? s.find(*picture, 0, 0) : nullptr;
+    return full ? raster::MakeDIBCopy(full->Dib) : raster::TDibRecord{};
+}
+
+QString WriteLossless(StoredPicture* picture, uint64_t identity, const raster::TDibRecord& pixels, bool& adopted)
+{
+    adopted = false;
+    raster::DibGuard guard(pixels);
+    if (!picture || !pixels.Bits)
+        return {};
+    PictureStore::Impl& s = PictureStore::instance().impl();
+    std::vector<uint8_t> bytes;
+    raster::EncodeOptions options;
+    options.format = raster::FormatBMP;
+    if (raster::encodeImage(pixels, raster::FormatBMP, bytes, options) != raster::ImageError::None)
+        return {};
+    const QString path = s.writeFile(bytes);
+    if (path.isEmpty())
+        return {};
+    const uint64_t fingerprint = raster::DibFingerprint(pixels);
+    std::lock_guard lock(s.mutex);
+    if (picture->Identity == identity && picture->SourceFormat == 0) {
+        picture->Path = path;
+        picture->Offset = 0;
+        picture->Length = int64_t(bytes.size());
+        picture->SourceFormat = raster::FormatBMP;
+        picture->ShowBytes = false;
+        picture->OwnFile = true;
+        picture->Fingerprint = fingerprint;
+        ++s.files;
+        adopted = true;
+    }
+    return path;
+}
+
+StoredPicture* AdoptFile(const QString& path, int64_t offset, int64_t length, uint8_t format,
+                         const PictureHeader& header)
+{
+    if (!header.valid() || offset < 0 || length <= 0 || format > kStorePictureLossless)
+        return nullptr;
+    PictureStore::Impl& s = PictureStore::instance().impl();
+    const QString own = s.linkFile(path);
+    if (own.isEmpty())
+        return nullptr;
+    StoredPicture* p = newPicture(s);
+    if (!p) {
+        QFile::remove(own);
+        return nullptr;
+    }
+    std::lock_guard lock(s.mutex);
+    p->Header = header;
+    p->Path = own;
+    p->Offset = offset;
+    p->Length = length;
+    p->SourceFormat = rasterFormatOfSource(format);
+    p->ShowBytes = format != kStorePictureLossless;
+    p->OwnFile = true;
+    ++s.files;
+    return p;
 }
 
 // --- the slide's picture ---------------------------------------------------

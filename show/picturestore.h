@@ -238,6 +238,45 @@ bool ReadsFrom(const StoredPicture* picture, const QString& path);
 // may be written over.
 bool CopyOut(StoredPicture* picture);
 
+// --- referring to a picture's bytes from elsewhere ----------------------------
+// For data kept beside the show (the editor's recovery data) that names
+// where each picture's bytes are instead of holding them.
+
+// The format of a lossless file the store wrote of a changed picture (not
+// bytes a show file stores).
+inline constexpr uint8_t kStorePictureLossless = 2;
+
+// Where a picture's encoded bytes are.
+struct PictureSource {
+    QString Path;
+    std::shared_ptr<SourceFile> File; // the open file they are read from, when one is kept open
+    int64_t Offset = 0;
+    int64_t Length = 0;
+    uint8_t Format = 0;     // kShowPictureJpeg, kShowPictureGif or kStorePictureLossless
+    bool StoreFile = false; // a file of the store's own, removed with the picture
+    PictureHeader Header;
+};
+// false when the picture exists only as decoded pixels. A picture changed
+// in place counts as changed from the PictureChanged that follows.
+bool SourceOf(StoredPicture* picture, PictureSource& source);
+
+// A copy of the pixels of a picture that exists only as decoded pixels,
+// with the picture's identity; no pixels when it has encoded bytes. Taken
+// on the thread that changes pictures in place, so the copy is whole.
+raster::TDibRecord CopyUnencodedPixels(StoredPicture* picture, uint64_t& identity);
+// Writes pixels (taken over and released) losslessly into a new file of
+// the store, as the store does before it lets a changed picture go. When
+// the picture still has that identity and no bytes, it reads from the file
+// from now on (adopted); otherwise the file is the caller's to remove.
+// Returns the file's path, "" when it could not be written.
+QString WriteLossless(StoredPicture* picture, uint64_t identity, const raster::TDibRecord& pixels, bool& adopted);
+// A picture whose bytes are length bytes at offset of the file at path (a
+// format of PictureSource): the file becomes one of the store's, under
+// the store's own name (a second name of it, or a copy where it cannot
+// have one), removed with the picture. The file at path stays.
+StoredPicture* AdoptFile(const QString& path, int64_t offset, int64_t length, uint8_t format,
+                         const PictureHeader& header);
+
 // --- the slide's picture ----------------------------------------------------
 
 // Whether the slide has a picture (one whose header could be read).

@@ -8,6 +8,7 @@
 #include "raster/rasterio.h"
 #include "show/pictureencoder.h"
 #include "show/picturestore.h"
+#include "show/showfields.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,6 +28,9 @@
 namespace show {
 
 namespace {
+
+using fields::Reader;
+using fields::Writer;
 
 constexpr int kMagicLength = 19;
 static_assert(sizeof kShowMagic == kMagicLength + 1);
@@ -121,39 +125,6 @@ QString programFolder()
 
 // --- writing ---------------------------------------------------------------
 
-class Writer {
-public:
-    void i32(int32_t v)
-    {
-        const uint32_t u = uint32_t(v);
-        const char b[4] = {char(u), char(u >> 8), char(u >> 16), char(u >> 24)};
-        m_buffer.append(b, 4);
-    }
-    void u8(uint8_t v) { m_buffer.append(char(v)); }
-    void bytes(const QByteArray& b) { m_buffer.append(b); }
-    void string(const QString& text)
-    {
-        const QByteArray b = platform::encodeFileText(text);
-        i32(int32_t(b.size()));
-        m_buffer.append(b);
-    }
-    // Moves what was collected into file.
-    bool flushTo(QSaveFile& file)
-    {
-        const bool ok = file.write(m_buffer) == m_buffer.size();
-        m_written += m_buffer.size();
-        m_buffer.clear();
-        return ok;
-    }
-    // Bytes flushed so far, plus those written past the buffer.
-    int64_t written() const { return m_written; }
-    void wrote(int64_t size) { m_written += size; }
-
-private:
-    QByteArray m_buffer;
-    int64_t m_written = 0;
-};
-
 // The stored form of a path: bare when asked for, or when it lies in the
 // show's own folder.
 QString storedPath(const QString& name, const QString& showFolder, bool namesOnly)
@@ -232,101 +203,7 @@ bool copyRange(const SourceFile& source, int64_t offset, int64_t length, QSaveFi
     return true;
 }
 
-void writeFont(Writer& out, const TSlideFont& font)
-{
-    out.u8(font.Charset);
-    out.i32(int32_t(font.Color));
-    QByteArray name = platform::encodeFileText(font.Name);
-    if (name.size() > 255)
-        name.truncate(255);
-    out.u8(uint8_t(name.size()));
-    out.bytes(name);
-    out.u8(font.Pitch);
-    out.i32(font.PixelsPerInch);
-    out.i32(font.Size);
-    out.u8(font.Style);
-}
-
 // --- reading ---------------------------------------------------------------
-
-// Reads the show file within its length: every read that would go past the
-// end fails, and so does every read after it.
-class Reader {
-public:
-    explicit Reader(QFile& file) : m_file(file), m_left(file.size() - file.pos()) {}
-
-    bool ok() const { return m_ok; }
-    qint64 left() const { return m_left; }
-
-    bool raw(char* data, qint64 size)
-    {
-        if (!m_ok || size < 0 || size > m_left || m_file.read(data, size) != size)
-            return m_ok = false;
-        m_left -= size;
-        return true;
-    }
-    int32_t i32()
-    {
-        uint8_t b[4] = {};
-        raw(reinterpret_cast<char*>(b), 4);
-        return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-    }
-    uint8_t u8()
-    {
-        char b = 0;
-        raw(&b, 1);
-        return uint8_t(b);
-    }
-    QByteArray block(qint64 size)
-    {
-        if (!m_ok || size < 0 || size > m_left)
-            return m_ok = false, QByteArray();
-        QByteArray b(size, Qt::Uninitialized);
-        raw(b.data(), size);
-        return b;
-    }
-    QString string()
-    {
-        const int32_t n = i32();
-        return platform::decodeFileText(block(n));
-    }
-    // Where the next read starts in the file.
-    qint64 pos() const { return m_file.pos(); }
-    // Reads up to size bytes from here without moving on (fewer at the
-    // end of the file's length).
-    std::vector<uint8_t> peek(qint64 size)
-    {
-        size = std::clamp<qint64>(size, 0, m_left);
-        std::vector<uint8_t> b;
-        if (!m_ok)
-            return b;
-        const qint64 at = m_file.pos();
-        b.resize(size_t(size));
-        if (m_file.read(reinterpret_cast<char*>(b.data()), size) != size || !m_file.seek(at))
-            m_ok = false;
-        return b;
-    }
-    bool skip(qint64 size)
-    {
-        if (!m_ok || size < 0 || size > m_left || !m_file.seek(m_file.pos() + size))
-            return m_ok = false;
-        m_left -= size;
-        return true;
-    }
-    std::vector<uint8_t> bytes(qint64 size)
-    {
-        if (!m_ok || size < 0 || size > m_left)
-            return m_ok = false, std::vector<uint8_t>();
-        std::vector<uint8_t> b(static_cast<size_t>(size));
-        raw(reinterpret_cast<char*>(b.data()), size);
-        return b;
-    }
-
-private:
-    QFile& m_file;
-    qint64 m_left;
-    bool m_ok = true;
-};
 
 // The stored path as a full one: a bare name lies in the show's folder.
 QString readPath(const QString& stored, const QString& showFolder)
@@ -358,43 +235,8 @@ bool readSlide(Reader& in, TDynaArray& slides, void** currentNode, const QString
     TSlideRecord* slide = AddBlankSlide(slides, currentNode);
     if (!slide)
         return false;
-    slide->FileName = NewString(readPath(in.string(), showFolder));
-    slide->Comment = NewString(in.string());
-    slide->SoundFile = NewString(readPath(in.string(), showFolder));
-    slide->CommentVisible = in.u8();
-    slide->PictureVisible = in.u8();
-    slide->Effect = EffectFromFile(in.i32());
-    slide->SizeMode = in.i32();
-    slide->TransTime = in.i32();
-    slide->PauseTime = in.i32();
-    slide->TextPosition = TextPositionFromFile(in.i32());
-    slide->Placement = PlacementFromFile(in.i32());
-    slide->BackColor = COLORREF(in.i32());
-    slide->BorderColor = COLORREF(in.i32());
-    slide->KeepAspect = in.u8();
-    slide->TextBorder = in.u8();
-    slide->SoundMode = in.i32();
-    slide->CollageMember = in.u8();
-    slide->Frame.Left = in.i32();
-    slide->Frame.Top = in.i32();
-    slide->Frame.Right = in.i32();
-    slide->Frame.Bottom = in.i32();
-    slide->UserSize = in.i32();
-    slide->UserPicX = in.i32();
-    slide->UserPicY = in.i32();
-    slide->UserTextX = in.i32();
-    slide->UserTextY = in.i32();
-
-    const int32_t nodes = in.i32();
-    if (!in.ok() || nodes < 0 || qint64(nodes) * 8 > in.left())
+    if (!fields::readSlideFields(in, *slide, [&](const QString& stored) { return readPath(stored, showFolder); }))
         return false;
-    for (int32_t k = 0; k < nodes; ++k) {
-        auto* node = static_cast<TNodePoint*>(slide->Nodes->Add());
-        if (!node)
-            return false;
-        node->X = in.i32();
-        node->Y = in.i32();
-    }
 
     // The picture stays in the file: its header tells its size, and its
     // bytes are read from there when it is needed.
@@ -416,14 +258,7 @@ bool readSlide(Reader& in, TDynaArray& slides, void** currentNode, const QString
             return false;
     }
 
-    TSlideFont& font = *slide->Font;
-    font.Charset = in.u8();
-    font.Color = COLORREF(in.i32());
-    font.Name = platform::decodeFileText(in.block(in.u8()));
-    font.Pitch = in.u8();
-    font.PixelsPerInch = in.i32();
-    font.Size = in.i32();
-    font.Style = in.u8();
+    fields::readFont(in, *slide->Font);
     return in.ok();
 }
 
@@ -494,40 +329,9 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* 
         encoder.emplace(count, [&show, quality](uint32_t i) { return encodedPicture(*show.slide(i), quality); });
     for (uint32_t i = 0; ok && i < count; ++i) {
         const TSlideRecord& slide = *show.slide(i);
-        out.string(storedPath(StringText(slide.FileName), folder, namesOnly));
-        out.string(StringText(slide.Comment));
         const QString sound = StringText(slide.SoundFile);
-        out.string(namesOnly ? platform::ExtractFileName(sound) : sound);
-        out.u8(slide.CommentVisible);
-        out.u8(slide.PictureVisible);
-        out.i32(slide.Effect);
-        out.i32(slide.SizeMode);
-        out.i32(slide.TransTime);
-        out.i32(slide.PauseTime);
-        out.i32(slide.TextPosition);
-        out.i32(slide.Placement);
-        out.i32(int32_t(slide.BackColor));
-        out.i32(int32_t(slide.BorderColor));
-        out.u8(slide.KeepAspect);
-        out.u8(slide.TextBorder);
-        out.i32(slide.SoundMode);
-        out.u8(slide.CollageMember);
-        out.i32(slide.Frame.Left);
-        out.i32(slide.Frame.Top);
-        out.i32(slide.Frame.Right);
-        out.i32(slide.Frame.Bottom);
-        out.i32(slide.UserSize);
-        out.i32(slide.UserPicX);
-        out.i32(slide.UserPicY);
-        out.i32(slide.UserTextX);
-        out.i32(slide.UserTextY);
-        const uint32_t nodes = slide.Nodes ? slide.Nodes->Count() : 0;
-        out.i32(int32_t(nodes));
-        for (uint32_t k = 0; k < nodes; ++k) {
-            const TNodePoint& node = *ElementAt<TNodePoint>(*slide.Nodes, k);
-            out.i32(node.X);
-            out.i32(node.Y);
-        }
+        fields::writeSlideFields(out, slide, storedPath(StringText(slide.FileName), folder, namesOnly),
+                                 namesOnly ? platform::ExtractFileName(sound) : sound);
         const EncodedPicture picture = encoder->take(i, idle);
         out.u8(picture.Format);
         out.i32(int32_t(picture.size()));
@@ -546,7 +350,7 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* 
         // to wait for.
         if (ok && file.handle() >= 0)
             ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
-        writeFont(out, slide.Font ? *slide.Font : TSlideFont());
+        fields::writeFont(out, slide.Font ? *slide.Font : TSlideFont());
         platform::SendMessage(progressWindow, platform::WM_USER, intptr_t(uint64_t(i + 1) * 100 / count));
         if (idle)
             idle();

@@ -1,10 +1,10 @@
 // The one main of every test program: a QApplication on the offscreen
 // platform, a settings store of its own (a folder of this process's, so
 // tests running side by side never see each other's remembered values, and
-// emptied before every test), a picture store folder of its own, and after
-// each test the check that no image, no stored picture or file of the
-// picture store, no palette handle and no device context or bitmap was
-// left alive.
+// emptied before every test), a picture store folder and a state folder of
+// its own, and after each test the check that no image, no stored picture
+// or file of the picture store, no palette handle and no device context or
+// bitmap was left alive.
 
 #include "platform/gdi.h"
 #include "platform/palette.h"
@@ -51,6 +51,9 @@ int main(int argc, char** argv)
     // The picture store writes into a cache folder of this run's.
     QTemporaryDir cacheFolder;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheFolder.path()));
+    // The editor's recovery data goes into a state folder of this run's.
+    QTemporaryDir stateFolder;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateFolder.path()));
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new LeakCheck);
     return RUN_ALL_TESTS();
