@@ -33,6 +33,7 @@
 #include "raster/scanneddib.h"
 #include "show/picturestore.h"
 #include "show/showfile.h"
+#include "show/recovery.h"
 #include "show/showform.h"
 
 #include <QAbstractEventDispatcher>
@@ -158,6 +159,13 @@ void TMainForm::buildWindow()
     m_slideShowPage = new SlideShowPage(m_show.Settings, m_showTabs);
     connect(m_slideShowPage, &SlideShowPage::GoBtn1Clicked, this, &TMainForm::GoBtn1Click);
     connect(m_slideShowPage, &SlideShowPage::DistributeBtnClicked, this, &TMainForm::DistributeBtnClick);
+    connect(m_slideShowPage, &SlideShowPage::AutosaveToggled, this, [this](bool on) {
+        SetAutosaveEnabled(on);
+        if (m_autosaver) {
+            m_autosaver->setEnabled(on);
+            tellAutosaver();
+        }
+    });
     m_showTabs->addTab(m_slideShowPage, QStringLiteral("SlideShow"));
     m_videoPage = new VideoExportPage(m_showTabs);
     connect(m_videoPage, &VideoExportPage::VideoExportClicked, this, &TMainForm::VideoExportClick);
@@ -250,6 +258,10 @@ void TMainForm::FormCreate()
     // 10.
     m_reviewIndex = 1;
     UpdateListBox();
+    m_autosaver = std::make_unique<Autosaver>(m_show, [this] {
+        return m_showFileName.isEmpty() ? QStringLiteral("Unbenannt.sli") : platform::ExtractFileName(m_showFileName);
+    });
+    connect(m_autosaver.get(), &Autosaver::writeFailed, this, &TMainForm::SetStatusText);
     restartHistory();
     Timer1.start();
 }
@@ -279,6 +291,16 @@ void TMainForm::restartHistory()
     refreshHistory();
 }
 
+void TMainForm::tellAutosaver()
+{
+    if (!m_autosaver)
+        return;
+    if (m_history.modified())
+        m_autosaver->changed();
+    else
+        m_autosaver->saved();
+}
+
 void TMainForm::refreshHistory()
 {
     UndoBtn->setEnabled(m_history.canUndo());
@@ -290,6 +312,7 @@ void TMainForm::refreshHistory()
                             ? QStringLiteral("Wiederholen: ") + m_history.redoName() + QStringLiteral(" (Strg+Y)")
                             : QStringLiteral("Wiederholen (Strg+Y)"));
     m_changedPanel->setText(m_history.modified() ? QStringLiteral("Ge\u00e4ndert") : QString());
+    tellAutosaver();
 }
 
 void TMainForm::Checkpoint(const QString& name)
@@ -308,8 +331,11 @@ void TMainForm::idleCheckpoint()
         return;
     if (QApplication::mouseButtons() != Qt::NoButton || m_typingPause.isActive()) {
         // The change shows as unsaved at once, and becomes a step later.
-        if (m_changedPanel->text().isEmpty() && m_history.differs(m_show))
+        if (m_history.differs(m_show)) {
             m_changedPanel->setText(QStringLiteral("Ge\u00e4ndert"));
+            if (m_autosaver)
+                m_autosaver->changed();
+        }
         return;
     }
     Checkpoint();
@@ -387,6 +413,8 @@ void TMainForm::FormDestroy()
 {
     qApp->removeEventFilter(this);
     Timer1.stop();
+    // A write that runs reads the show's pictures: it ends first.
+    m_autosaver.reset();
     show::ClearSlides(m_show.Slides);
 }
 
@@ -544,6 +572,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    if (m_autosaver)
+        m_autosaver->closedNormally();
     // The program ends with its main window, dialogs and all.
     QCoreApplication::quit();
 }
@@ -600,8 +630,47 @@ void TMainForm::FormShow()
     if (m_openedOnce)
         return;
     m_openedOnce = true;
+    // A show brought back after a crash comes before the one named on the
+    // command line.
+    if (offerRecovery())
+        return;
     if (!m_arguments.isEmpty())
         OpenFile(m_arguments.constFirst());
+}
+
+bool TMainForm::offerRecovery()
+{
+    for (const show::RecoveryCandidate& candidate : show::FindRecoveries()) {
+        const platform::MsgAnswer answer = platform::MessageBox(
+            show::RecoveryQuestion(candidate), QStringLiteral("Wiederherstellen"), platform::MsgIcon::Question,
+            platform::MsgButtons::YesNo);
+        if (answer != platform::MsgAnswer::Yes) {
+            show::SetRecoveryAside(candidate);
+            continue;
+        }
+        QString error, missing;
+        if (!show::LoadRecovery(candidate, m_show, &error, &missing)) {
+            if (!error.isEmpty())
+                platform::ShowError(error);
+            continue;
+        }
+        m_reviewIndex = 1;
+        m_slideShowPage->LoadSettings();
+        UpdateListBox();
+        // Its own file name: Speichern writes there, after the user chose to.
+        Setsavedfilename(m_show.ShowFileName);
+        restartHistory();
+        m_history.markUnsaved();
+        refreshHistory();
+        if (!missing.isEmpty())
+            platform::MessageBox(missing, QStringLiteral("Wiederherstellen"), platform::MsgIcon::Warning);
+        // This editor's own recovery data is there before the old goes.
+        m_autosaver->writeNow();
+        m_autosaver->waitUntilWritten();
+        show::DiscardRecovery(candidate);
+        return true;
+    }
+    return false;
 }
 
 void TMainForm::UpdateListBox()

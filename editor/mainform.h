@@ -6,6 +6,7 @@
 // EditorHost calls below.
 
 #include "editor/editorhost.h"
+#include "editor/autosave.h"
 #include "editor/favourites.h"
 #include "editor/showhistory.h"
 #include "raster/dibguard.h"
@@ -17,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <memory>
 
 class QLabel;
 class QStatusBar;
@@ -76,6 +79,7 @@ public:
     // Whether the show has changes not saved.
     bool Modified();
     const ShowHistory& history() const { return m_history; }
+    Autosaver& autosaver() { return *m_autosaver; }
     // Reads a show file into the window; false (the show as it was) when
     // it could not be read.
     bool OpenFile(const QString& path);
@@ -146,6 +150,11 @@ private:
     // The show was replaced (opened, new): its history starts again.
     void restartHistory();
     void idleCheckpoint();
+    // The show has changed or is back as saved: the autosave follows.
+    void tellAutosaver();
+    // After a crash: the shows of editors that did not close, offered back.
+    // True when one was taken.
+    bool offerRecovery();
     void selectSlides(const std::vector<int32_t>& slides);
     void addShortcuts();
     // The picture of the slide focused in the list of slides, or null.
@@ -190,6 +199,7 @@ private:
     QLabel* m_changedPanel = nullptr;
     QTimer Timer1;
     ShowHistory m_history;
+    std::unique_ptr<Autosaver> m_autosaver;
     // An action may have changed the show since the last step.
     bool m_inputSeen = false;
     // The progress panel shows the picture store's background work, at

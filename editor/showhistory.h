@@ -46,6 +46,9 @@ public:
 
     // The current state is the one on disk.
     void markSaved() { m_saved = m_position; }
+    // No state of the history is on disk (a show brought back after a
+    // crash).
+    void markUnsaved() { m_saved = kNone; }
     // Whether the current state differs from the one last saved or opened.
     // A change not yet checkpointed is not counted; the caller checkpoints
     // first.

@@ -1,5 +1,7 @@
 #include "editor/slideshowpage.h"
 
+#include "editor/autosave.h"
+
 #include "editor/banner.h"
 #include "platform/filedialog.h"
 #include "platform/paths.h"
@@ -50,6 +52,15 @@ SlideShowPage::SlideShowPage(show::TShowSettings& settings, QWidget* parent) : Q
         radio("NoPlayLeisteCheck", QStringLiteral("Keine Playleiste und keine Maus (im Vollbildmodus)"), options);
     optionsLayout->addWidget(PlayLeisteCheck);
     optionsLayout->addWidget(NoPlayLeisteCheck);
+    // The program's own setting, not the show's: the show is written aside
+    // every few seconds while it has unsaved changes.
+    AutosaveCheck = new QCheckBox(QStringLiteral("Automatisch sichern"), options);
+    AutosaveCheck->setObjectName(QStringLiteral("AutosaveCheck"));
+    AutosaveCheck->setToolTip(QStringLiteral(
+        "Sichert die SlideShow alle paar Sekunden, solange sie ungespeicherte \u00c4nderungen hat, "
+        "damit nach einem Absturz nichts verloren ist"));
+    AutosaveCheck->setChecked(AutosaveEnabled());
+    optionsLayout->addWidget(AutosaveCheck);
     optionsLayout->addStretch(1);
     row->addWidget(options, 1);
 
@@ -100,6 +111,7 @@ SlideShowPage::SlideShowPage(show::TShowSettings& settings, QWidget* parent) : Q
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{PlayLeisteCheck, NoPlayLeisteCheck, RepeatCheck,
                                                                        WaitCheck, QuitCheck, VollBildCheck})
         connect(b, &QAbstractButton::toggled, this, &SlideShowPage::store);
+    connect(AutosaveCheck, &QCheckBox::toggled, this, &SlideShowPage::AutosaveToggled);
     connect(GoBtn1, &QToolButton::clicked, this, &SlideShowPage::GoBtn1Clicked);
     connect(DistributeBtn, &QToolButton::clicked, this, &SlideShowPage::DistributeBtnClicked);
 }

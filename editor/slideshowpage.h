@@ -26,6 +26,8 @@ public:
     void MidiNameBtnClick();
 
 signals:
+    // The program's setting "Automatisch sichern" was switched.
+    void AutosaveToggled(bool on);
     void GoBtn1Clicked();
     void DistributeBtnClicked();
 
@@ -43,6 +45,7 @@ private:
     QRadioButton* WaitCheck = nullptr;
     QRadioButton* QuitCheck = nullptr;
     QCheckBox* VollBildCheck = nullptr;
+    QCheckBox* AutosaveCheck = nullptr;
     QToolButton* GoBtn1 = nullptr;
     QToolButton* DistributeBtn = nullptr;
 };
