@@ -89,4 +89,19 @@ CopyOutcome CopyFileKeepTime(const QString& source, const QString& target)
     return CopyOutcome::Copied;
 }
 
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "show/picturestore.h"
 
+#include "platform/filecopy.h"
 #include "platform/settings.h"
 #include "raster/codec.h"
 #include "raster/codecs/jpegupright.h"
@@ -68,20 +69,6 @@ bool readAll(int fd, int64_t offset, uint8_t* data, size_t size)
         data += n;
         size -= size_t(n);
         offset += n;
-    }
-    return true;
-}
-
-bool writeAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
     }
     return true;
 }
@@ -179,7 +166,7 @@ struct PictureStore::Impl {
                     continue;
                 return {};
             }
-            const bool ok = writeAll(fd, bytes.data(), bytes.size());
+            const bool ok = platform::WriteAll(fd, bytes.data(), bytes.size());
             if (::close(fd) != 0 || !ok) {
                 ::unlink(QFile::encodeName(path).constData());
                 return {};

@@ -1,5 +1,6 @@
 #include "show/recovery.h"
 
+#include "platform/filecopy.h"
 #include "platform/paths.h"
 #include "raster/rasterio.h"
 #include "show/picturestore.h"
@@ -81,20 +82,6 @@ bool statFd(int fd, Stamp& stamp)
     return true;
 }
 
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 // A file written whole and flushed to the disk under name in the folder
 // dirFd; an existing file of that name is replaced.
 bool writeFileIn(int dirFd, const QString& name, const QByteArray& bytes)
@@ -102,7 +89,7 @@ bool writeFileIn(int dirFd, const QString& name, const QByteArray& bytes)
     const int fd = ::openat(dirFd, QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    const bool ok = writeAll(fd, bytes.constData(), size_t(bytes.size())) && ::fsync(fd) == 0;
+    const bool ok = platform::WriteAll(fd, bytes.constData(), size_t(bytes.size())) && ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
 }
 

@@ -1,5 +1,6 @@
 #include "show/showfile.h"
 
+#include "platform/filecopy.h"
 #include "platform/messages.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -87,19 +88,7 @@ public:
     bool created() const { return !m_path.isEmpty(); }
     const QString& path() const { return m_path; }
 
-    bool write(const uint8_t* data, size_t size)
-    {
-        while (size > 0 && m_fd >= 0) {
-            const ssize_t n = ::write(m_fd, data, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= size_t(n);
-        }
-        return m_fd >= 0;
-    }
+    bool write(const uint8_t* data, size_t size) { return m_fd >= 0 && platform::WriteAll(m_fd, data, size); }
     bool closeFile()
     {
         if (m_fd < 0)
