@@ -349,22 +349,20 @@ bool TMainForm::Modified()
 
 void TMainForm::UndoBtnClick()
 {
-    // What was typed so far is a step of its own.
-    Checkpoint();
-    std::vector<int32_t> touched;
-    if (!m_history.undo(m_show, &touched))
-        return;
-    m_slideShowPage->LoadSettings();
-    UpdateListBox();
-    selectSlides(touched);
-    refreshHistory();
+    moveInHistory(true);
 }
 
 void TMainForm::RedoBtnClick()
 {
+    moveInHistory(false);
+}
+
+void TMainForm::moveInHistory(bool back)
+{
+    // What was typed so far is a step of its own.
     Checkpoint();
     std::vector<int32_t> touched;
-    if (!m_history.redo(m_show, &touched))
+    if (!(back ? m_history.undo(m_show, &touched) : m_history.redo(m_show, &touched)))
         return;
     m_slideShowPage->LoadSettings();
     UpdateListBox();

@@ -155,6 +155,8 @@ private:
     // After a crash: the shows of editors that did not close, offered back.
     // True when one was taken.
     bool offerRecovery();
+    // Undo (back) or redo, with the slides the step touched selected.
+    void moveInHistory(bool back);
     void selectSlides(const std::vector<int32_t>& slides);
     void addShortcuts();
     // The picture of the slide focused in the list of slides, or null.

@@ -733,12 +733,7 @@ bool LoadRecovery(const RecoveryCandidate& c, ShowDocument& show, QString* error
         *missing = QStringLiteral("Diese Bilder konnten nicht wiederhergestellt werden, ihre Dias sind ohne Bild:\n") +
                    lost.join(QLatin1Char('\n'));
 
-    ClearSlides(show.Slides);
-    show.Slides.Adopt(slides);
-    for (uint32_t i = 0; i < show.Slides.Count(); ++i)
-        show.slide(i)->Nodes->SetCursorVar(reinterpret_cast<void**>(&show.CurrentNode));
-    show.CurrentNode = nullptr;
-    show.Settings = settings;
+    ReplaceShowContent(show, slides, settings);
     show.ShowFileName = head.ShowFileName;
     return true;
 }

@@ -426,12 +426,7 @@ bool OpenFile(ShowDocument& show, const QString& path, QObject* progressWindow)
     settings.FullScreen = fullScreen != 0;
     settings.PlayBar = playBar != 0;
 
-    ClearSlides(show.Slides);
-    show.Slides.Adopt(slides);
-    for (uint32_t i = 0; i < show.Slides.Count(); ++i)
-        show.slide(i)->Nodes->SetCursorVar(reinterpret_cast<void**>(&show.CurrentNode));
-    show.CurrentNode = nullptr;
-    show.Settings = settings;
+    ReplaceShowContent(show, slides, settings);
     show.ShowFileName = path;
     return true;
 }

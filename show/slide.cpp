@@ -154,6 +154,16 @@ void ClearSlides(TDynaArray& slides)
     slides.Clear();
 }
 
+void ReplaceShowContent(ShowDocument& show, TDynaArray& slides, const TShowSettings& settings)
+{
+    ClearSlides(show.Slides);
+    show.Slides.Adopt(slides);
+    for (uint32_t i = 0; i < show.Slides.Count(); ++i)
+        show.slide(i)->Nodes->SetCursorVar(reinterpret_cast<void**>(&show.CurrentNode));
+    show.CurrentNode = nullptr;
+    show.Settings = settings;
+}
+
 void SetSlidePicture(TSlideRecord& slide, const TDibRecord& picture)
 {
     SetSlidePicture(slide, StorePicture(picture));

@@ -144,6 +144,10 @@ void RemoveSlide(ShowDocument& show, int32_t i);
 void RemoveSlide(TDynaArray& slides, int32_t i);
 // Releases every slide and empties the list.
 void ClearSlides(TDynaArray& slides);
+// The show's content becomes slides (taken over; slides is left empty) and
+// settings; its slides before are released. The node lists move to the
+// show's cursor, which points nowhere yet.
+void ReplaceShowContent(ShowDocument& show, TDynaArray& slides, const TShowSettings& settings);
 
 // Replaces the slide's picture by picture (taken over, stored as a changed
 // picture); the old one is released. A picture without pixels leaves the
