@@ -10,6 +10,7 @@
 #include "platform/dialogscript.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
+#include "platform/random.h"
 #include "raster/dibguard.h"
 #include "raster/rasterio.h"
 #include "show/picturestore.h"
@@ -288,4 +289,86 @@ TEST(Undo, TheQuestionsOfferToSaveUnsavedChanges)
     EXPECT_EQ(e.form->document().Slides.Count(), 0u);
     EXPECT_EQ(e.changedMark(), QString());
     EXPECT_FALSE(e.find<QToolButton>("UndoBtn")->isEnabled()); // a new show's history starts empty
+}
+
+// Two hundred random actions through the controls, undone with the button
+// to the start: the show as it was opened, byte for byte; redone to the
+// end: the show as the last action left it.
+TEST(Undo, TwoHundredRandomActionsUndoToTheOpenedShow)
+{
+    Editor e;
+    platform::MessageBoxScript boxes;
+    const QByteArray opened = e.file();
+    const QString added = e.dir.filePath(QStringLiteral("neu.jpg"));
+    {
+        raster::DibGuard picture(testutil::patternImage(40, 30, 24, 99));
+        ASSERT_EQ(raster::SaveDib(picture.get(), added, 7, nullptr), 1);
+    }
+    auto* pages = e.form->findChild<QTabWidget*>(QStringLiteral("MainPages"));
+    uint32_t seed = 4711;
+    const auto random = [&](int n) { return int(platform::Random(seed, n)); };
+    for (int k = 0; k < 200; ++k) {
+        const int count = int(e.form->document().Slides.Count());
+        const int row = random(count);
+        switch (random(8)) {
+        case 0:
+            e.clickRow(row);
+            e.find<QComboBox>("EffektList")->setCurrentIndex(random(37));
+            break;
+        case 1: {
+            e.clickRow(row);
+            auto* check = e.find<QCheckBox>("SVerhCheck");
+            QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+            break;
+        }
+        case 2: {
+            e.clickRow(row);
+            auto* memo = e.find<QPlainTextEdit>("ComMemo");
+            memo->setFocus();
+            QTest::keyClicks(memo, QStringLiteral("%1 ").arg(k));
+            break;
+        }
+        case 3:
+            e.clickRow(row);
+            QTest::mouseClick(e.find<QToolButton>(random(2) ? "UpSBtn" : "DownSBtn"), Qt::LeftButton);
+            break;
+        case 4:
+            if (count > 2) {
+                e.clickRow(row);
+                QTest::mouseClick(e.find<QToolButton>("DelPic"), Qt::LeftButton);
+            }
+            break;
+        case 5: {
+            pages->setCurrentIndex(2);
+            auto* radio = e.find<QRadioButton>(random(2) ? "QuitCheck" : "RepeatCheck");
+            QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+            break;
+        }
+        case 6: {
+            platform::FileDialogScript dialogs;
+            dialogs.choose(QStringList{added});
+            pages->setCurrentIndex(1);
+            QTest::mouseClick(e.find<QToolButton>("AddFilesBtn"), Qt::LeftButton);
+            break;
+        }
+        default:
+            e.form->SetReviewIndex(row + 1);
+            e.find<QAction>(random(2) ? "Horizontalspiegeln1" : "N90nachlinksrotieren1")->trigger();
+            break;
+        }
+        Editor::idle();
+    }
+    const QByteArray last = e.file();
+    ASSERT_NE(last, opened);
+    auto* undo = e.find<QToolButton>("UndoBtn");
+    int steps = 0;
+    for (; undo->isEnabled() && steps < 1000; ++steps)
+        QTest::mouseClick(undo, Qt::LeftButton);
+    EXPECT_GT(steps, 100);
+    EXPECT_EQ(e.file(), opened);
+    EXPECT_EQ(e.changedMark(), QString());
+    auto* redo = e.find<QToolButton>("RedoBtn");
+    while (redo->isEnabled())
+        QTest::mouseClick(redo, Qt::LeftButton);
+    EXPECT_EQ(e.file(), last);
 }
