@@ -224,9 +224,7 @@ bool ShowHistory::moveTo(size_t position, ShowDocument& show, std::vector<int32_
         }
         *slot = show::CopySlide(copy->Record, currentNode);
     }
-    show::ClearSlides(show.Slides);
-    show.Slides.Adopt(slides);
-    show.Settings = to.Settings;
+    show::ReplaceShowContent(show, slides, to.Settings);
     m_position = position;
 
     if (touched) {

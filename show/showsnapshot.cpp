@@ -56,7 +56,7 @@ TSlideRecord CopySlide(const TSlideRecord& slide, void** currentNode)
             break;
         *node = *ElementAt<TNodePoint>(*slide.Nodes, i);
     }
-    if (slide.Nodes)
+    if (slide.Nodes && slide.Nodes->Index() >= 0 && uint32_t(slide.Nodes->Index()) < copy.Nodes->Count())
         copy.Nodes->Select(slide.Nodes->Index());
     return copy;
 }
@@ -164,9 +164,7 @@ bool ShowSnapshot::restoreInto(ShowDocument& show) const
         }
         *slot = CopySlide(s, currentNode);
     }
-    ClearSlides(show.Slides);
-    show.Slides.Adopt(slides);
-    show.Settings = m_settings;
+    ReplaceShowContent(show, slides, m_settings);
     return true;
 }
 
