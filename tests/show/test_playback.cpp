@@ -363,7 +363,7 @@ TEST(Playback, KeysStepPauseAndCloseAsTheButtonsDo)
     const Case cases[] = {
         {"Space pauses", emRepeat, 1500, {space}, 0, true, false},
         {"Space again resumes", emRepeat, 1500, {space, space}, 0, false, false},
-        {"a held Space pauses once", emRepeat, 1500, {space, spaceHeld, spaceHeld}, 0, true, false},
+        {"a held Space pauses once", emRepeat, 1500, {space, spaceHeld, spaceHeld, spaceHeld}, 0, true, false},
         {"Right steps forward", emRepeat, 1500, {right}, 1, false, false},
         {"Page Down steps forward", emRepeat, 1500, {pageDown}, 1, false, false},
         {"Right skips the group's member", emRepeat, 1500, {right, right}, 3, false, false},

@@ -191,6 +191,7 @@ TEST(ShowForm, SpaceAfterAButtonClickActsOnce)
 {
     ShowDocument show;
     AddNewSlide(show, testutil::patternImage(8, 8, 24), "a.jpg");
+    AddNewSlide(show, testutil::patternImage(8, 8, 24), "b.jpg");
     show.Settings.FullScreen = false;
     platform::ManualClock clock(5000);
     TShowForm form;
@@ -198,17 +199,21 @@ TEST(ShowForm, SpaceAfterAButtonClickActsOnce)
     QApplication::processEvents();
     auto* stop = form.findChild<QToolButton*>("StopBtn");
     auto* play = form.findChild<QToolButton*>("PlayBtn");
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::mouseClick(stop, Qt::LeftButton);
     ASSERT_TRUE(form.playback()->Paused);
     QWidget* focused = QApplication::focusWidget();
     QTest::keyClick(focused ? focused : &form, Qt::Key_Space);
     EXPECT_FALSE(form.playback()->Paused);
+    EXPECT_EQ(form.playback()->CurrentIndex, 0) << "no other button was clicked";
     EXPECT_TRUE(stop->isEnabled());
     EXPECT_FALSE(play->isEnabled());
     QTest::mouseClick(stop, Qt::LeftButton);
     focused = QApplication::focusWidget();
     QTest::keyClick(focused ? focused : &form, Qt::Key_Space);
     EXPECT_FALSE(form.playback()->Paused);
+    EXPECT_EQ(form.playback()->CurrentIndex, 0);
     form.ExitBtnClick();
     QApplication::processEvents();
     form.FinishShow();
