@@ -767,10 +767,7 @@ void TMainForm::WMUser2(intptr_t wParam)
 void TMainForm::GoBtn1Click()
 {
     // Nothing happens for a show without a picture to show.
-    uint32_t visible = 0;
-    for (uint32_t i = 0; i < m_show.Slides.Count(); ++i)
-        visible += m_show.slide(i)->PictureVisible;
-    if (visible == 0)
+    if (!show::HasVisiblePicture(m_show.Slides))
         return;
     if (!m_showForm)
         CreateStartupForms();
@@ -779,10 +776,7 @@ void TMainForm::GoBtn1Click()
 
 void TMainForm::VideoExportClick()
 {
-    uint32_t visible = 0;
-    for (uint32_t i = 0; i < m_show.Slides.Count(); ++i)
-        visible += m_show.slide(i)->PictureVisible == 1 ? 1 : 0;
-    if (visible == 0)
+    if (!show::HasVisiblePicture(m_show.Slides))
         return;
     // A size the format cannot take is refused before a name is asked.
     if (!m_videoPage->SizeAccepted())

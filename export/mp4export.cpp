@@ -330,14 +330,6 @@ private:
     QString m_name;
 };
 
-bool anyVisiblePicture(const show::TDynaArray& slides)
-{
-    for (uint32_t i = 0; i < slides.Count(); ++i)
-        if (show::ElementAt<show::TSlideRecord>(slides, i)->PictureVisible == 1)
-            return true;
-    return false;
-}
-
 Mp4Result failed(const QString& text, int64_t frames = 0)
 {
     Mp4Result result;
@@ -353,7 +345,7 @@ Mp4Result exportMp4(show::TDynaArray& slides, const show::TShowSettings& setting
     QString why;
     if (!CheckMp4Settings(video, &why))
         return failed(why);
-    if (slides.Count() == 0 || !anyVisiblePicture(slides)) {
+    if (!show::HasVisiblePicture(slides)) {
         Mp4Result nothing;
         nothing.Status = Mp4Status::NothingToShow;
         return nothing;

@@ -24,14 +24,6 @@ void fail(const QString& text)
     MessageBox(text, QStringLiteral("Fehler"), MsgIcon::Error);
 }
 
-bool anyVisiblePicture(const TDynaArray& slides)
-{
-    for (uint32_t i = 0; i < slides.Count(); ++i)
-        if (ElementAt<TSlideRecord>(slides, i)->PictureVisible == 1)
-            return true;
-    return false;
-}
-
 // One pass of the show in milliseconds, group by group (at least 1).
 int64_t showLength(const ShowPlayback& playback, const TDynaArray& slides)
 {
@@ -223,7 +215,7 @@ int32_t ExportVideo(show::TDynaArray& slides, const TShowSettings& settings, con
                     const QString& path, TShowForm* window, const std::function<bool(int)>& progress, uint32_t seed,
                     bool useSeed)
 {
-    if (slides.Count() == 0 || !anyVisiblePicture(slides))
+    if (!HasVisiblePicture(slides))
         return -1;
     AviExport avi;
     if (!avi.Open(path, video))

@@ -59,11 +59,7 @@ void ShowPlayback::chooseEffect(int32_t index)
 
 bool ShowPlayback::StartShow(std::optional<uint32_t> seed)
 {
-    const int32_t count = int32_t(m_slides.Count());
-    bool anyPicture = false;
-    for (int32_t i = 0; i < count && !anyPicture; ++i)
-        anyPicture = slideAt(m_slides, i).PictureVisible == 1;
-    if (!anyPicture)
+    if (!HasVisiblePicture(m_slides))
         return false;
 
     m_seeded = seed.has_value();
@@ -550,6 +546,69 @@ void ShowPlayback::FormKeyPress(int ch)
 {
     if (ch == 27 || (WaitingForKey && ch > 0))
         m_host.closeShow();
+}
+
+namespace {
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void ShowPlayback::KeyDown(int key, int ch, bool autoRepeat)
+{
+    if (WaitingForKey) {
+        if (!isModifierKey(key))
+            m_host.closeShow();
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        FormKeyPress(27);
+        return;
+    }
+    if (ExportMode || !Running) {
+        FormKeyPress(ch);
+        return;
+    }
+    switch (key) {
+    case Qt::Key_Space:
+        if (autoRepeat)
+            break;
+        if (Paused)
+            PlayBtnClick();
+        else
+            StopBtnClick();
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+        ForwardBtnClick();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+        BackBtnClick();
+        break;
+    default:
+        FormKeyPress(ch);
+        break;
+    }
 }
 
 } // namespace show

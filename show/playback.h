@@ -102,6 +102,15 @@ public:
     void ExitBtnClick();
     // A key that produced character ch.
     void FormKeyPress(int ch);
+    // A key went down (a Qt::Key; ch the character it produced, 0 for
+    // none), auto-repeats included. While the show waits for a key at its
+    // end, any key but a lone modifier closes it. Otherwise Escape closes,
+    // Space pauses and resumes as the pause and play buttons do, Right and
+    // Page Down step as the forward button does, Left and Page Up as the
+    // back button: each repeat of a held key steps once more. A held Space
+    // pauses or resumes once. A video export takes Escape only; other keys
+    // go to FormKeyPress.
+    void KeyDown(int key, int ch, bool autoRepeat = false);
 
     // State, readable by the window and by tests.
     int32_t CurrentIndex = -1;

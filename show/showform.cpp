@@ -50,13 +50,41 @@ namespace {
 constexpr QPoint kDesignedPos(192, 114);
 constexpr QSize kDesignedSize(696, 480);
 
+// The play bar is black like the show around it; its symbols are drawn
+// light so they stand out, and dim grey while their button is disabled.
+constexpr QRgb kBarSymbol = 0xF0F0F0;
+constexpr QRgb kBarSymbolDisabled = 0x5C5C5C;
+
+// The style's symbol in one colour, its shape (the alpha) kept.
+QPixmap tinted(const QIcon& icon, int size, qreal ratio, QColor colour)
+{
+    QImage image = icon.pixmap(QSize(size, size), ratio).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), colour);
+    painter.end();
+    return QPixmap::fromImage(std::move(image));
+}
+
+QIcon barIcon(const QStyle* style, QStyle::StandardPixmap which)
+{
+    const QIcon standard = style->standardIcon(which);
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        icon.addPixmap(tinted(standard, 16, ratio, QColor(kBarSymbol)), QIcon::Normal);
+        icon.addPixmap(tinted(standard, 16, ratio, QColor(kBarSymbol)), QIcon::Active);
+        icon.addPixmap(tinted(standard, 16, ratio, QColor(kBarSymbolDisabled)), QIcon::Disabled);
+    }
+    return icon;
+}
+
 QToolButton* flatButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setAutoRaise(true);
     button->setFixedSize(23, 22);
-    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIcon(barIcon(parent->style(), icon));
     button->setToolTip(hint);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -87,7 +115,12 @@ void TShowForm::FormCreate()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(22);
     Panel1->setAutoFillBackground(true);
-    Panel1->setPalette(QApplication::palette());
+    QPalette onBlack = QApplication::palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+        onBlack.setColor(role, Qt::black);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        onBlack.setColor(role, QColor(kBarSymbol));
+    Panel1->setPalette(onBlack);
     auto* bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(8, 0, 0, 0);
     bar->setSpacing(1);
@@ -126,10 +159,7 @@ bool TShowForm::BeginShow(TDynaArray& slides, const TShowSettings& settings)
 {
     auto playback = std::make_unique<ShowPlayback>(slides, settings, *this);
     // Checked before anything about the window changes.
-    bool anyPicture = false;
-    for (uint32_t i = 0; i < slides.Count() && !anyPicture; ++i)
-        anyPicture = ElementAt<TSlideRecord>(slides, i)->PictureVisible == 1;
-    if (!anyPicture)
+    if (!HasVisiblePicture(slides))
         return false;
 
     Panel1->setVisible(settings.PlayBar);
@@ -310,15 +340,19 @@ void TShowForm::FormKeyPress(int ch)
         closeShow();
 }
 
+// Every key of the show reaches the window: the play bar's buttons never take
+// the focus, so Space pauses once and never also clicks a button.
 void TShowForm::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        FormKeyPress(27);
+    const QString text = event->text();
+    const int ch = event->key() == Qt::Key_Escape ? 27 : text.isEmpty() ? 0 : text.at(0).unicode();
+    if (!m_playback) {
+        if (ch)
+            FormKeyPress(ch);
         return;
     }
-    const QString text = event->text();
-    if (!text.isEmpty())
-        FormKeyPress(text.at(0).unicode());
+    m_playback->KeyDown(event->key(), ch, event->isAutoRepeat());
+    syncButtons();
 }
 
 void TShowForm::closeEvent(QCloseEvent* event)

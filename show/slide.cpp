@@ -182,6 +182,14 @@ bool IsVideoSlide(const TSlideRecord& slide)
            ext == QLatin1String(".MPG") || ext == QLatin1String(".MPEG");
 }
 
+bool HasVisiblePicture(const TDynaArray& slides)
+{
+    for (uint32_t i = 0; i < slides.Count(); ++i)
+        if (ElementAt<TSlideRecord>(slides, i)->PictureVisible == 1)
+            return true;
+    return false;
+}
+
 SlideGroup CollageGroup(const TDynaArray& slides, int32_t i)
 {
     const int32_t count = int32_t(slides.Count());

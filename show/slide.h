@@ -157,6 +157,11 @@ void SetSlidePicture(TSlideRecord& slide, const TDibRecord& picture);
 // reference; null: no picture).
 void SetSlidePicture(TSlideRecord& slide, StoredPicture* picture);
 
+// Whether the show has something to show: a slide whose PictureVisible is
+// 1. Only 1 draws the picture, so any other value counts as hidden. The show
+// window, the exports and the editor's start all ask this before they begin.
+bool HasVisiblePicture(const TDynaArray& slides);
+
 // A slide made from a video file (".AVI", ".MPE", ".MPA", ".MPG", ".MPEG").
 bool IsVideoSlide(const TSlideRecord& slide);
 

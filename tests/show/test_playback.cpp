@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 
@@ -334,6 +335,94 @@ TEST(Playback, EndModes)
         r.playback->FormKeyPress(27);
         EXPECT_TRUE(r.host.closed);
     }
+}
+
+// The keys of a running show do what the play bar's buttons do. The show:
+// slide 0, a group of slides 1 and 2, slide 3; 4000 ms a group.
+TEST(Playback, KeysStepPauseAndCloseAsTheButtonsDo)
+{
+    struct Key {
+        int key;
+        int ch;
+        bool repeat;
+    };
+    const Key space{Qt::Key_Space, ' ', false}, spaceHeld{Qt::Key_Space, ' ', true};
+    const Key right{Qt::Key_Right, 0, false}, rightHeld{Qt::Key_Right, 0, true};
+    const Key left{Qt::Key_Left, 0, false}, pageDown{Qt::Key_PageDown, 0, false};
+    const Key pageUp{Qt::Key_PageUp, 0, false}, escape{Qt::Key_Escape, 27, false};
+    const Key letter{Qt::Key_X, 'x', false}, up{Qt::Key_Up, 0, false}, shift{Qt::Key_Shift, 0, false};
+    struct Case {
+        const char* name;
+        int32_t endMode;
+        uint32_t playedBefore; // ms the show runs before the keys
+        std::vector<Key> keys;
+        int index;
+        bool paused;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"Space pauses", emRepeat, 1500, {space}, 0, true, false},
+        {"Space again resumes", emRepeat, 1500, {space, space}, 0, false, false},
+        {"a held Space pauses once", emRepeat, 1500, {space, spaceHeld, spaceHeld, spaceHeld}, 0, true, false},
+        {"Right steps forward", emRepeat, 1500, {right}, 1, false, false},
+        {"Page Down steps forward", emRepeat, 1500, {pageDown}, 1, false, false},
+        {"Right skips the group's member", emRepeat, 1500, {right, right}, 3, false, false},
+        {"each repeat of a held Right steps", emRepeat, 1500, {right, rightHeld, rightHeld}, 0, false, false},
+        {"Left on the first slide stays", emRepeat, 1500, {left}, 0, false, false},
+        {"Page Up lands on the group's head", emRepeat, 1500, {right, right, pageUp}, 1, false, false},
+        {"Left steps back", emRepeat, 5500, {left}, 0, false, false},
+        {"Right resumes a pause", emRepeat, 1500, {space, right}, 1, false, false},
+        {"Left resumes a pause", emRepeat, 1500, {space, left}, 0, false, false},
+        {"Escape closes", emRepeat, 1500, {escape}, 0, false, true},
+        {"other keys do nothing", emRepeat, 1500, {letter, up, shift}, 0, false, false},
+        {"at the end Right closes", emWaitKey, 12000, {right}, 3, false, true},
+        {"at the end Left closes", emWaitKey, 12000, {left}, 3, false, true},
+        {"at the end Space closes", emWaitKey, 12000, {space}, 3, false, true},
+        {"at the end a letter closes", emWaitKey, 12000, {letter}, 3, false, true},
+        {"at the end Shift alone does not close", emWaitKey, 12000, {shift}, 3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowRun r;
+        r.show.Settings.EndMode = c.endMode;
+        addSlide(r.show, 0x0000FF);
+        addSlide(r.show, 0x00FF00);
+        addSlide(r.show, 0x00FF00)->CollageMember = 1;
+        addSlide(r.show, 0xFF0000);
+        r.start();
+        r.ticks(c.playedBefore);
+        for (const Key& k : c.keys)
+            r.playback->KeyDown(k.key, k.ch, k.repeat);
+        EXPECT_EQ(r.playback->CurrentIndex, c.index);
+        EXPECT_EQ(r.playback->Paused, c.paused);
+        EXPECT_EQ(r.playback->StopEnabled, !c.paused);
+        EXPECT_EQ(r.playback->PlayEnabled, c.paused);
+        EXPECT_EQ(r.host.closed, c.closed);
+        // A step starts the new slide's time, as the buttons do.
+        if (c.endMode == emRepeat) {
+            const bool stepped = std::any_of(c.keys.begin(), c.keys.end(), [](const Key& k) {
+                return k.key == Qt::Key_Left || k.key == Qt::Key_Right || k.key == Qt::Key_PageUp ||
+                       k.key == Qt::Key_PageDown;
+            });
+            EXPECT_EQ(r.playback->SlideStart == r.clock.now(), stepped);
+        }
+    }
+}
+
+// Space holds the slide's time: the change comes the length of the pause later.
+TEST(Playback, SpaceDelaysTheNextSlideByThePause)
+{
+    ShowRun r;
+    addSlide(r.show, 0x0000FF);
+    addSlide(r.show, 0x00FF00);
+    r.start();
+    r.ticks(1500);
+    r.playback->KeyDown(Qt::Key_Space, ' ');
+    EXPECT_TRUE(r.ticks(10000).empty());
+    r.playback->KeyDown(Qt::Key_Space, ' ');
+    const auto changes = r.ticks(3000);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].first, 1500u + 10000u + 2500u);
 }
 
 TEST(Playback, PauseFreezesTheSlidesTime)

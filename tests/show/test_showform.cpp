@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTest>
 #include <QToolButton>
 #include <QWindow>
 
@@ -134,4 +135,138 @@ TEST(ShowForm, AWindowedRunAfterAFullScreenRunHasItsFrameBack)
         EXPECT_EQ(form.pos(), QPoint(300, 200));
         EXPECT_EQ(form.size(), QSize(500, 400));
     });
+}
+
+// The keys a viewer expects, pressed on the show window: each does what its
+// button does, the buttons' enabling included; at the end of a show that
+// waits for a key, the arrow that got there closes it.
+TEST(ShowForm, KeysPauseStepAndClose)
+{
+    ShowDocument show;
+    for (int i = 0; i < 3; ++i)
+        AddNewSlide(show, testutil::patternImage(8, 8, 24), "a.jpg");
+    show.Settings.FullScreen = false;
+    show.Settings.EndMode = emWaitKey;
+    platform::ManualClock clock(5000);
+    TShowForm form;
+    ASSERT_TRUE(form.BeginShow(show.Slides, show.Settings));
+    QApplication::processEvents();
+    auto* stop = form.findChild<QToolButton*>("StopBtn");
+    auto* play = form.findChild<QToolButton*>("PlayBtn");
+    struct Step {
+        Qt::Key key;
+        int index;
+        bool paused;
+    };
+    const Step steps[] = {
+        {Qt::Key_Space, 0, true},  {Qt::Key_Space, 0, false},   {Qt::Key_Right, 1, false},
+        {Qt::Key_PageDown, 2, false}, {Qt::Key_Left, 1, false}, {Qt::Key_Space, 1, true},
+        {Qt::Key_PageUp, 0, false}, {Qt::Key_Left, 0, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(int(s.key));
+        clock.advance(700);
+        QTest::keyClick(&form, s.key);
+        EXPECT_EQ(form.playback()->CurrentIndex, s.index);
+        EXPECT_EQ(form.playback()->Paused, s.paused);
+        EXPECT_EQ(stop->isEnabled(), !s.paused);
+        EXPECT_EQ(play->isEnabled(), s.paused);
+    }
+    QTest::keyClick(&form, Qt::Key_End); // no function
+    QTest::keyClick(&form, Qt::Key_Right);
+    QTest::keyClick(&form, Qt::Key_Right);
+    QTest::keyClick(&form, Qt::Key_Right); // past the last slide: waits for a key
+    QApplication::processEvents();
+    ASSERT_TRUE(form.playback()->WaitingForKey);
+    EXPECT_TRUE(form.isVisible());
+    QTest::keyClick(&form, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
+    form.FinishShow();
+}
+
+// Space after a click on a play bar button pauses or resumes once: the
+// button has not taken the key, so it is not clicked a second time.
+TEST(ShowForm, SpaceAfterAButtonClickActsOnce)
+{
+    ShowDocument show;
+    AddNewSlide(show, testutil::patternImage(8, 8, 24), "a.jpg");
+    AddNewSlide(show, testutil::patternImage(8, 8, 24), "b.jpg");
+    show.Settings.FullScreen = false;
+    platform::ManualClock clock(5000);
+    TShowForm form;
+    ASSERT_TRUE(form.BeginShow(show.Slides, show.Settings));
+    QApplication::processEvents();
+    auto* stop = form.findChild<QToolButton*>("StopBtn");
+    auto* play = form.findChild<QToolButton*>("PlayBtn");
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    ASSERT_TRUE(form.playback()->Paused);
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : &form, Qt::Key_Space);
+    EXPECT_FALSE(form.playback()->Paused);
+    EXPECT_EQ(form.playback()->CurrentIndex, 0) << "no other button was clicked";
+    EXPECT_TRUE(stop->isEnabled());
+    EXPECT_FALSE(play->isEnabled());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : &form, Qt::Key_Space);
+    EXPECT_FALSE(form.playback()->Paused);
+    EXPECT_EQ(form.playback()->CurrentIndex, 0);
+    form.ExitBtnClick();
+    QApplication::processEvents();
+    form.FinishShow();
+}
+
+// The play bar on black: every enabled button shows a light symbol on a dark
+// ground, a disabled one a dim symbol, still to be seen and unlike the light one.
+TEST(ShowForm, PlayBarSymbolsAreLightOnBlack)
+{
+    ShowDocument show;
+    AddNewSlide(show, testutil::patternImage(8, 8, 24), "a.jpg");
+    show.Settings.FullScreen = false;
+    platform::ManualClock clock(5000);
+    TShowForm form;
+    ASSERT_TRUE(form.BeginShow(show.Slides, show.Settings));
+    QApplication::processEvents();
+    auto* panel = form.findChild<QWidget*>("Panel1");
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->height(), 22);
+    // The grey levels of a button's area on the grabbed bar: its brightest
+    // pixel and its corner.
+    struct Levels {
+        int brightest = 0;
+        int corner = 0;
+    };
+    auto levels = [&](const char* name) {
+        const QImage bar = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = bar.devicePixelRatio();
+        const QWidget* b = form.findChild<QToolButton*>(name);
+        const QRect r(b->geometry().topLeft() * ratio, b->size() * ratio);
+        Levels l;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                l.brightest = std::max(l.brightest, qGray(bar.pixel(x, y)));
+        l.corner = qGray(bar.pixel(r.topLeft()));
+        return l;
+    };
+    for (const char* name : {"BackBtn", "StopBtn", "ForwardBtn", "ExitBtn"}) {
+        SCOPED_TRACE(name);
+        const Levels l = levels(name);
+        EXPECT_GE(l.brightest, 0xD0);
+        EXPECT_LE(l.corner, 0x30);
+    }
+    const Levels disabled = levels("PlayBtn");
+    EXPECT_LE(disabled.corner, 0x30);
+    EXPECT_GE(disabled.brightest, 0x40) << "a disabled symbol can still be seen";
+    EXPECT_LE(disabled.brightest, 0xA0) << "a disabled symbol is dimmer than an enabled one";
+
+    // Pausing swaps which of the two is enabled, and so which one is light.
+    form.findChild<QToolButton*>("StopBtn")->click();
+    EXPECT_GE(levels("PlayBtn").brightest, 0xD0);
+    EXPECT_LE(levels("StopBtn").brightest, 0xA0);
+    form.ExitBtnClick();
+    QApplication::processEvents();
+    form.FinishShow();
 }

@@ -1,4 +1,5 @@
 #include "platform/random.h"
+#include "show/playback.h"
 #include "show/slide.h"
 #include "tests/keptbytes.h"
 #include "tests/testutil.h"
@@ -76,6 +77,32 @@ TEST(Slide, CollageGroupsEndBeforeVideoSlides)
     EXPECT_TRUE(IsVideoSlide(*show.slide(4)));
     EXPECT_TRUE(IsVideoSlide(*show.slide(7)));
     EXPECT_FALSE(IsVideoSlide(*show.slide(6)));
+}
+
+// Only PictureVisible 1 draws a picture, so only 1 makes a show worth
+// starting; the show's engine asks the same question.
+TEST(Slide, AShowHasAVisiblePictureOnlyWhenASlidesPictureVisibleIsOne)
+{
+    struct Case {
+        std::vector<uint8_t> visible;
+        bool expected;
+    };
+    const Case cases[] = {
+        {{}, false},     {{0}, false},       {{1}, true},      {{0, 0, 1}, true},
+        {{2}, false},    {{255, 2}, false},  {{2, 1}, true},   {{0, 255, 0}, false},
+    };
+    for (const Case& c : cases) {
+        ShowDocument show;
+        for (uint8_t v : c.visible)
+            AddNewSlide(show, testutil::solidImage(4, 3, 0x0000FF), QStringLiteral("a.jpg"))->PictureVisible = v;
+        SCOPED_TRACE(::testing::PrintToString(c.visible));
+        EXPECT_EQ(HasVisiblePicture(show.Slides), c.expected);
+        SilentShowHost host(QSize(16, 12));
+        ShowPlayback playback(show.Slides, show.Settings, host);
+        EXPECT_EQ(playback.StartShow(), c.expected);
+        if (c.expected)
+            playback.EndShow();
+    }
 }
 
 TEST(Slide, TheEffectInUseIsTheSlidesOrOneDrawnFromTheGeneratorHandedIn)
