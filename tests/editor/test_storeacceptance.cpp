@@ -357,6 +357,8 @@ TEST(StoreAcceptance, FortyPhotosThroughTheEditorStayWithinTheBudget)
         QTimer::singleShot(0, showForm, [&] {
             while (showForm->isVisible() && showForm->playback() && ticks < 4000) {
                 clock.advance(50);
+                // The store has the time between ticks a real show gives it.
+                store.finishPrefetches();
                 showForm->Timer1Timer();
                 ++ticks;
                 QCoreApplication::processEvents(); // the window closes after the last group
