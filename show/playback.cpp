@@ -342,8 +342,9 @@ bool ShowPlayback::makeFx(int32_t width, int32_t height)
     return true;
 }
 
-void ShowPlayback::PaintCycle()
+void ShowPlayback::PaintCycle(double subMs)
 {
+    (void)subMs;
     uint32_t elapsed = platform::GetTickCount() - SlideStart;
     if (Paused)
         elapsed = PauseTick - PauseSlideStart;

@@ -87,8 +87,10 @@ public:
     void EndShow();
     // Every 50 ms while running.
     void Timer1Timer();
-    // Composes and shows the current screen.
-    void PaintCycle();
+    // Composes and shows the current screen. subMs is added to the clock's
+    // whole milliseconds when the show plays smoothly (a frame at an exact
+    // show time between two ticks of the clock); otherwise it is ignored.
+    void PaintCycle(double subMs = 0.0);
 
     void gotonextpic();
     void gotoprevpic();
@@ -117,6 +119,9 @@ public:
     uint32_t SlideStart = 0;
     uint32_t ShowSeed = 0;
     bool ExportMode = false;
+    // Smooth playback: frames at exact show times, pictures on a path
+    // placed to the sub-pixel. Set before StartShow.
+    bool Smooth = false;
     bool Paused = false;
     bool WaitingForKey = false;
     uint32_t PauseSlideStart = 0;
