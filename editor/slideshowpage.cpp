@@ -1,10 +1,10 @@
 #include "editor/slideshowpage.h"
 
 #include "editor/autosave.h"
-
 #include "editor/banner.h"
 #include "platform/filedialog.h"
 #include "platform/paths.h"
+#include "show/playback.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -61,6 +61,14 @@ SlideShowPage::SlideShowPage(show::TShowSettings& settings, QWidget* parent) : Q
         "damit nach einem Absturz nichts verloren ist"));
     AutosaveCheck->setChecked(AutosaveEnabled());
     optionsLayout->addWidget(AutosaveCheck);
+    // Also the program's: the show window and the player make a frame for
+    // every refresh of the screen, and an MP4 video follows it.
+    SmoothCheck = new QCheckBox(QStringLiteral("Fl\u00fcssige Wiedergabe (Bildwiederholrate des Bildschirms)"), options);
+    SmoothCheck->setObjectName(QStringLiteral("SmoothCheck"));
+    SmoothCheck->setToolTip(QStringLiteral(
+        "\u00dcberg\u00e4nge und Bewegungen mit jedem Bild des Bildschirms statt 20 Bildern pro Sekunde"));
+    SmoothCheck->setChecked(show::SmoothPlaybackEnabled());
+    optionsLayout->addWidget(SmoothCheck);
     optionsLayout->addStretch(1);
     row->addWidget(options, 1);
 
@@ -112,6 +120,7 @@ SlideShowPage::SlideShowPage(show::TShowSettings& settings, QWidget* parent) : Q
                                                                        WaitCheck, QuitCheck, VollBildCheck})
         connect(b, &QAbstractButton::toggled, this, &SlideShowPage::store);
     connect(AutosaveCheck, &QCheckBox::toggled, this, &SlideShowPage::AutosaveToggled);
+    connect(SmoothCheck, &QCheckBox::toggled, this, [](bool on) { show::SetSmoothPlaybackEnabled(on); });
     connect(GoBtn1, &QToolButton::clicked, this, &SlideShowPage::GoBtn1Clicked);
     connect(DistributeBtn, &QToolButton::clicked, this, &SlideShowPage::DistributeBtnClicked);
 }

@@ -46,6 +46,7 @@ private:
     QRadioButton* QuitCheck = nullptr;
     QCheckBox* VollBildCheck = nullptr;
     QCheckBox* AutosaveCheck = nullptr;
+    QCheckBox* SmoothCheck = nullptr;
     QToolButton* GoBtn1 = nullptr;
     QToolButton* DistributeBtn = nullptr;
 };

@@ -23,6 +23,18 @@ uint32_t GetTickCount()
     return g_manual ? g_manualTicks : systemTicks();
 }
 
+uint32_t GetTickCountFine(double& fraction)
+{
+    if (g_manual) {
+        fraction = 0.0;
+        return g_manualTicks;
+    }
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    fraction = double(uint64_t(ts.tv_nsec) % 1000000u) / 1e6;
+    return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
+}
+
 ManualClock::ManualClock(uint32_t start) : m_outer(g_manual)
 {
     g_manual = true;

@@ -10,6 +10,9 @@
 namespace platform {
 
 uint32_t GetTickCount();
+// The same counter with the fraction of its current millisecond (0 <= fraction
+// < 1; always 0 while a ManualClock runs), read at one moment.
+uint32_t GetTickCountFine(double& fraction);
 
 // While one exists, GetTickCount returns its value instead of real time.
 class ManualClock {

@@ -63,6 +63,7 @@ void copyClipped(QImage& surface, const QImage& picture, int32_t x, int32_t y)
 
 struct Placed {
     int32_t px, py, pw, ph, dx, dy;
+    int32_t fx = 0, fy = 0; // 256ths of a pixel beyond dx, dy
 };
 
 void drawComment(QPainter& painter, const TSlideRecord& m, const Placed& at, int32_t width, int32_t height,
@@ -114,16 +115,25 @@ void drawComment(QPainter& painter, const TSlideRecord& m, const Placed& at, int
     const QColor textColour = toQColor(font.Color);
     const QColor borderColour = toQColor(m.BorderColor);
     const int ascent = metrics.ascent();
+    // A comment on a picture placed between pixels goes with it.
+    const double fx = onPicture && position != 18 ? at.fx / 256.0 : 0.0;
+    const double fy = onPicture && position != 18 ? at.fy / 256.0 : 0.0;
+    const auto draw = [&](int32_t tx, int32_t ty, const QString& line) {
+        if (fx == 0 && fy == 0)
+            painter.drawText(QPoint(tx, ty), line);
+        else
+            painter.drawText(QPointF(tx + fx, ty + fy), line);
+    };
     for (const QString& line : lines) {
         const int32_t y = position == 18 ? r : baseY + r + dy;
         if (m.TextBorder == 1) {
             painter.setPen(borderColour);
             for (int a = -1; a <= 1; ++a)
                 for (int b = -1; b <= 1; ++b)
-                    painter.drawText(QPoint(x + a, y + b + ascent), line);
+                    draw(x + a, y + b + ascent, line);
         }
         painter.setPen(textColour);
-        painter.drawText(QPoint(x, y + ascent), line);
+        draw(x, y + ascent, line);
         r += metrics.height() + 2;
     }
 }
@@ -177,7 +187,8 @@ void PictureSize(const PixelRect& box, bool keepAspect, int32_t pictureWidth, in
         ph = int32_t(c);
 }
 
-void PlacePicture(const PixelRect& box, int32_t placement, int32_t pw, int32_t ph, int32_t& px, int32_t& py)
+void PlacePicture(const PixelRect& box, int32_t placement, int32_t pw, int32_t ph, int32_t& px, int32_t& py,
+                  uint32_t& seed)
 {
     px = box.X;
     py = box.Y;
@@ -194,8 +205,8 @@ void PlacePicture(const PixelRect& box, int32_t placement, int32_t pw, int32_t p
     case 7: py += freeH; break;
     case 8: px += freeW; py += freeH; break;
     case 9:
-        px += platform::Random(freeW);
-        py += platform::Random(freeH);
+        px += platform::Random(seed, freeW);
+        py += platform::Random(seed, freeH);
         break;
     default: break;
     }
@@ -219,6 +230,91 @@ void PathOffset(const TSlideRecord& slide, int32_t elapsed, int32_t width, int32
     const int32_t qy = int32_t(std::trunc(f * (double(next.Y) - prev.Y) + prev.Y));
     dx = int32_t(int64_t(qx) * width / 1000);
     dy = int32_t(int64_t(qy) * height / 1000);
+}
+
+void PathOffsetExact(const TSlideRecord& slide, double elapsed, int32_t width, int32_t height, int32_t& dx256,
+                     int32_t& dy256)
+{
+    dx256 = dy256 = 0;
+    const int32_t n = slide.Nodes ? int32_t(slide.Nodes->Count()) : 0;
+    if (n == 0 || slide.PauseTime <= 0)
+        return;
+    const double s = (elapsed - slide.TransTime) * n / slide.PauseTime;
+    if (!(s >= 0) || std::trunc(s) >= n)
+        return;
+    const int32_t k = int32_t(std::trunc(s));
+    const TNodePoint prev = k == 0 ? TNodePoint{0, 0} : *ElementAt<TNodePoint>(*slide.Nodes, uint32_t(k - 1));
+    const TNodePoint next = *ElementAt<TNodePoint>(*slide.Nodes, uint32_t(k));
+    const double f = s - k;
+    const double qx = f * (double(next.X) - prev.X) + prev.X;
+    const double qy = f * (double(next.Y) - prev.Y) + prev.Y;
+    dx256 = int32_t(std::lround(qx * width * 256.0 / 1000.0));
+    dy256 = int32_t(std::lround(qy * height * 256.0 / 1000.0));
+}
+
+void DrawShifted(QImage& surface, const QImage& picture, int32_t x, int32_t y, int32_t fx, int32_t fy)
+{
+    if (fx == 0 && fy == 0) {
+        copyClipped(surface, picture, x, y);
+        return;
+    }
+    const int32_t pw = picture.width(), ph = picture.height();
+    const int32_t W = surface.width(), H = surface.height();
+    if (pw <= 0 || ph <= 0)
+        return;
+    // Destination column x + i mixes picture columns i - 1 (weight fx) and
+    // i (256 - fx); rows alike. A tap beside the picture takes the
+    // surface's own pixel, so the edges blend into what lies below.
+    const uint32_t wl = uint32_t(fx), wr = 256u - uint32_t(fx);
+    const uint32_t wu = uint32_t(fy), wd = 256u - uint32_t(fy);
+    const int32_t cols = pw + (fx > 0 ? 1 : 0), rows = ph + (fy > 0 ? 1 : 0);
+    const int32_t i0 = std::max(0, -x), i1 = std::min(cols, W - x); // [i0, i1)
+    const int32_t j0 = std::max(0, -y), j1 = std::min(rows, H - y);
+    if (i0 >= i1 || j0 >= j1)
+        return;
+    for (int32_t j = j0; j < j1; ++j) {
+        const uint8_t* up = j >= 1 && j - 1 < ph ? picture.constScanLine(j - 1) : nullptr;
+        const uint8_t* dn = j < ph ? picture.constScanLine(j) : nullptr;
+        uint8_t* d = surface.scanLine(y + j) + 3 * x;
+        const auto edge = [&](int32_t i) {
+            const bool left = i >= 1 && i - 1 < pw, right = i < pw;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t own = d[3 * i + c];
+                const uint32_t ul = up && left ? up[3 * (i - 1) + c] : own;
+                const uint32_t ur = up && right ? up[3 * i + c] : own;
+                const uint32_t dl = dn && left ? dn[3 * (i - 1) + c] : own;
+                const uint32_t dr = dn && right ? dn[3 * i + c] : own;
+                const uint32_t sum = (ul * wl + ur * wr) * wu + (dl * wl + dr * wr) * wd;
+                d[3 * i + c] = uint8_t((sum + 32768u) >> 16);
+            }
+        };
+        if (!(up && dn) || fx == 0) {
+            // The top and bottom rows blend with the surface; a shift by
+            // rows alone has no neighbour columns to mix.
+            if (up && dn) {
+                const size_t from = size_t(3 * i0), to = size_t(3 * std::min(i1, pw));
+                for (size_t k = from; k < to; ++k)
+                    d[k] = uint8_t((uint32_t(up[k]) * wu + uint32_t(dn[k]) * wd + 128u) >> 8);
+                for (int32_t i = std::max(i0, pw); i < i1; ++i)
+                    edge(i);
+            } else {
+                for (int32_t i = i0; i < i1; ++i)
+                    edge(i);
+            }
+            continue;
+        }
+        // Inside the picture every tap is a picture pixel.
+        const int32_t a = std::max(i0, 1), b = std::min(i1, pw);
+        for (int32_t i = i0; i < std::min(a, i1); ++i)
+            edge(i);
+        for (size_t k = size_t(3 * a); k < size_t(3 * std::max(a, b)); ++k) {
+            const uint32_t hu = uint32_t(up[k - 3]) * wl + uint32_t(up[k]) * wr;
+            const uint32_t hd = uint32_t(dn[k - 3]) * wl + uint32_t(dn[k]) * wr;
+            d[k] = uint8_t((hu * wu + hd * wd + 32768u) >> 16);
+        }
+        for (int32_t i = std::max(a, b); i < i1; ++i)
+            edge(i);
+    }
 }
 
 QStringList CommentLines(const QString& comment)
@@ -283,8 +379,9 @@ Composition DescribeComposition(const TDynaArray& slides, int32_t current, int32
     return result;
 }
 
-CompositionInputs CompositionInputsAt(TDynaArray& slides, int32_t current, int32_t width, int32_t height,
-                                      int32_t elapsed, uint32_t showSeed, int32_t desktopWidth)
+CompositionInputs CompositionInputsAt(const TDynaArray& slides, int32_t current, int32_t width, int32_t height,
+                                      int32_t elapsed, uint32_t showSeed, int32_t desktopWidth, bool subPixel,
+                                      double subMs)
 {
     CompositionInputs inputs;
     inputs.Current = current;
@@ -296,10 +393,19 @@ CompositionInputs CompositionInputsAt(TDynaArray& slides, int32_t current, int32
         return inputs;
     const SlideGroup group = CollageGroup(slides, current);
     for (int32_t i = group.First; i < group.End; ++i) {
-        const TSlideRecord& m = *static_cast<const TSlideRecord*>(slides.Select(i));
+        const TSlideRecord& m = slideAt(slides, i);
         CompositionInputs::Member member;
         member.Picture = SlidePictureIdentity(m);
-        PathOffset(m, elapsed, width, height, member.Dx, member.Dy);
+        if (subPixel) {
+            int32_t dx256 = 0, dy256 = 0;
+            PathOffsetExact(m, elapsed + subMs, width, height, dx256, dy256);
+            member.Dx = dx256 >> 8;
+            member.Dy = dy256 >> 8;
+            member.SubX = dx256 & 255;
+            member.SubY = dy256 & 255;
+        } else {
+            PathOffset(m, elapsed, width, height, member.Dx, member.Dy);
+        }
         inputs.Members.push_back(member);
     }
     return inputs;
@@ -327,19 +433,20 @@ bool PrepareGroupPictures(const TDynaArray& slides, int32_t current, int32_t wid
     return allReady;
 }
 
-Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
+Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
                          uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth)
 {
     static const ComposeOptions show;
     return ComposeSlide(slides, current, width, height, elapsed, showSeed, work, desktopWidth, show);
 }
 
-Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
+Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
                          uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth,
                          const ComposeOptions& options)
 {
-    platform::RandSeed = showSeed;
-    const Composition result = DescribeComposition(slides, current, elapsed);
+    uint32_t seed = showSeed;
+    Composition result = DescribeComposition(slides, current, elapsed);
+    result.SeedAfter = seed;
     if (!result.Composed)
         return result;
     const SlideGroup group = CollageGroup(slides, current);
@@ -351,7 +458,7 @@ Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int
 
     platform::BitmapDC dc(&work);
     for (int32_t i = group.First; i < group.End; ++i) {
-        const TSlideRecord& m = *static_cast<const TSlideRecord*>(slides.Select(i));
+        const TSlideRecord& m = slideAt(slides, i);
         const PixelRect box = FrameBox(m.Frame, width, height);
         const PictureHeader size = SlidePictureSize(m);
         const int32_t w = size.Width;
@@ -359,15 +466,27 @@ Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int
         const bool hasPicture = size.valid();
         Placed at{};
         PictureSize(box, m.KeepAspect == 1, hasPicture ? w : 0, hasPicture ? h : 0, at.pw, at.ph);
-        PlacePicture(box, m.Placement, at.pw, at.ph, at.px, at.py);
-        if (options.PathOffsets)
+        PlacePicture(box, m.Placement, at.pw, at.ph, at.px, at.py, seed);
+        if (options.PathOffsets && options.SubPixel) {
+            int32_t dx256 = 0, dy256 = 0;
+            PathOffsetExact(m, elapsed + options.SubMs, width, height, dx256, dy256);
+            at.dx = dx256 >> 8;
+            at.dy = dy256 >> 8;
+            at.fx = dx256 & 255;
+            at.fy = dy256 & 255;
+        } else if (options.PathOffsets) {
             PathOffset(m, elapsed, width, height, at.dx, at.dy);
+        }
         const bool drawn = (m.PictureVisible == 1 || options.DrawHiddenPictures) && hasPicture;
         if (i == group.First) {
             // The background: the first picture covers its rectangle
             // completely, so only the rest of the surface needs the colour.
             const QRect surface(0, 0, width, height);
-            const QRect picture = drawn ? QRect(at.px + at.dx, at.py + at.dy, at.pw, at.ph) & surface : QRect();
+            // A picture between pixels blends its outer column and row
+            // into the background: only what it covers whole is left out.
+            const int32_t sx = at.fx > 0 ? 1 : 0, sy = at.fy > 0 ? 1 : 0;
+            const QRect picture =
+                drawn ? QRect(at.px + at.dx + sx, at.py + at.dy + sy, at.pw - sx, at.ph - sy) & surface : QRect();
             if (picture.isEmpty()) {
                 work.fill(head.BackColor);
             } else {
@@ -394,7 +513,7 @@ Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int
                 work.image().format() == QImage::Format_BGR888 && int64_t(at.pw) * at.ph <= int64_t(width) * height)
                 scaled = options.Scaled->get(SlidePictureIdentity(m), dib, at.pw, at.ph);
             if (scaled && scaled->format() == QImage::Format_BGR888)
-                copyClipped(work.image(), *scaled, at.px + at.dx, at.py + at.dy);
+                DrawShifted(work.image(), *scaled, at.px + at.dx, at.py + at.dy, at.fx, at.fy);
             else if (picture)
                 raster::DrawDib(&dc, at.px + at.dx, at.py + at.dy, at.pw, at.ph, dib, 0, 0, cw, ch, true,
                                 platform::SRCCOPY, true, nullptr);
@@ -410,6 +529,7 @@ Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int
     }
     if (options.Scaled)
         options.Scaled->keepOnlyUsed();
+    result.SeedAfter = seed;
     return result;
 }
 

@@ -26,15 +26,17 @@ struct Composition {
     int32_t EffectInUse = 0;        // the head's transition for this run
     int32_t TransTime = 0;          // the head's transition time
     bool TransitionRunning = false; // TransTime >= elapsed
+    uint32_t SeedAfter = 0;         // the generator after the composition's draws
 };
 
 // Composes the group of slide current onto work, resized to width x height,
-// at elapsed milliseconds into the slide. The generator is seeded with
-// showSeed first, so random placements repeat on every tick; the
-// transition's random patterns draw after it. desktopWidth scales the
-// comment fonts (0: the primary screen's width). Leaves the list's current
-// element on the last slide looked at.
-Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
+// at elapsed milliseconds into the slide. The random placements draw from a
+// generator seeded with showSeed, so they repeat on every tick; where it is
+// left is SeedAfter, which the transition's random patterns go on from.
+// desktopWidth scales the comment fonts (0: the primary screen's width).
+// Neither the list (its current element included) nor the global generator
+// is changed.
+Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
                          uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth = 0);
 
 // What ComposeSlide would tell, without painting anything.
@@ -48,6 +50,7 @@ struct CompositionInputs {
     struct Member {
         uint64_t Picture = 0;            // the member's picture (its identity)
         int32_t Dx = 0, Dy = 0;          // its path offset
+        int32_t SubX = 0, SubY = 0;      // and its 256ths of a pixel (smooth playback)
         bool operator==(const Member&) const = default;
     };
     int32_t Current = -1;
@@ -57,10 +60,11 @@ struct CompositionInputs {
     std::vector<Member> Members;
     bool operator==(const CompositionInputs&) const = default;
 };
-// The inputs of ComposeSlide with these arguments; selects the group's
-// members in the list as ComposeSlide does.
-CompositionInputs CompositionInputsAt(TDynaArray& slides, int32_t current, int32_t width, int32_t height,
-                                      int32_t elapsed, uint32_t showSeed, int32_t desktopWidth = 0);
+// The inputs of ComposeSlide with these arguments (with subPixel, as
+// ComposeOptions::SubPixel composes at elapsed + subMs).
+CompositionInputs CompositionInputsAt(const TDynaArray& slides, int32_t current, int32_t width, int32_t height,
+                                      int32_t elapsed, uint32_t showSeed, int32_t desktopWidth = 0,
+                                      bool subPixel = false, double subMs = 0.0);
 
 // Pictures as a show draws them, scaled to the size they take on the
 // surface, kept from one composition to the next. A picture moving along
@@ -102,8 +106,14 @@ struct ComposeOptions {
     // Where pictures moving along a path are kept at their drawn size
     // (none: they are sampled anew each time).
     ScaledPictures* Scaled = nullptr;
+    // Smooth playback: the composition is for elapsed + SubMs milliseconds,
+    // and a picture on a path is placed to a 256th of a pixel (its edges and
+    // pixels blended with their neighbours) instead of the path's whole
+    // thousandths and pixels.
+    bool SubPixel = false;
+    double SubMs = 0.0;
 };
-Composition ComposeSlide(TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
+Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
                          uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth,
                          const ComposeOptions& options);
 
@@ -131,10 +141,21 @@ PixelRect FrameBox(const TFrameRect& frame, int32_t width, int32_t height);
 void PictureSize(const PixelRect& box, bool keepAspect, int32_t pictureWidth, int32_t pictureHeight,
                  int32_t& pw, int32_t& ph);
 // The picture's top-left corner in its box by placement (9 draws two
-// random numbers).
-void PlacePicture(const PixelRect& box, int32_t placement, int32_t pw, int32_t ph, int32_t& px, int32_t& py);
+// random numbers from seed).
+void PlacePicture(const PixelRect& box, int32_t placement, int32_t pw, int32_t ph, int32_t& px, int32_t& py,
+                  uint32_t& seed);
 // The movement path's offset in surface pixels at elapsed milliseconds.
 void PathOffset(const TSlideRecord& slide, int32_t elapsed, int32_t width, int32_t height, int32_t& dx, int32_t& dy);
+// The same, exact: at elapsed milliseconds (a fraction included), the
+// straight line between the nodes without rounding to thousandths or
+// pixels, in 256ths of a pixel (rounded to the nearest).
+void PathOffsetExact(const TSlideRecord& slide, double elapsed, int32_t width, int32_t height, int32_t& dx256,
+                     int32_t& dy256);
+// Draws picture (Format_BGR888) onto surface (the same format) with its top
+// left corner at (x + fx / 256, y + fy / 256), fx and fy in 0..255: every
+// pixel is the bilinear mix of the four picture pixels it covers, with the
+// surface's own pixels beside the picture's edges. fx = fy = 0 copies.
+void DrawShifted(QImage& surface, const QImage& picture, int32_t x, int32_t y, int32_t fx, int32_t fy);
 // The comment's lines: CR dropped, split at LF, an empty line as one space,
 // no empty line after a final line break.
 QStringList CommentLines(const QString& comment);

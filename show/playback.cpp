@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "platform/settings.h"
 #include "raster/rasterio.h"
 #include "show/compose.h"
 #include "show/transitions.h"
@@ -10,6 +11,16 @@
 #include <cstring>
 
 namespace show {
+
+bool SmoothPlaybackEnabled()
+{
+    return platform::Settings::readBool(QStringLiteral("Wiedergabe"), QStringLiteral("Fl\u00fcssig"), true);
+}
+
+void SetSmoothPlaybackEnabled(bool enabled)
+{
+    platform::Settings::writeBool(QStringLiteral("Wiedergabe"), QStringLiteral("Fl\u00fcssig"), enabled);
+}
 
 ShowHost::~ShowHost() = default;
 
@@ -118,14 +129,12 @@ void ShowPlayback::composeFirstAhead()
 {
     if (WorkBitmap.isEmpty())
         return;
-    const uint32_t saved = platform::RandSeed;
     const int32_t width = WorkBitmap.width(), height = WorkBitmap.height();
-    m_aheadInputs = CompositionInputsAt(m_slides, CurrentIndex, width, height, 0, ShowSeed, DesktopWidthOverride);
+    m_aheadInputs = CompositionInputsAt(m_slides, CurrentIndex, width, height, 0, ShowSeed, DesktopWidthOverride, Smooth);
     const Composition c =
         ComposeSlide(m_slides, CurrentIndex, width, height, 0, ShowSeed, m_ahead, DesktopWidthOverride);
-    m_aheadSeed = platform::RandSeed;
+    m_aheadSeed = c.SeedAfter;
     m_aheadValid = c.Composed && m_ahead.width() == width && m_ahead.height() == height;
-    platform::RandSeed = saved;
 }
 
 // While the show waits for its first group's pictures: true once they are
@@ -250,7 +259,10 @@ void ShowPlayback::Timer1Timer()
         gotonextpic();
         SlideStart = platform::GetTickCount();
     }
-    PaintCycle();
+    // Played smoothly, the window makes a frame for every refresh of the
+    // screen on its own.
+    if (!Smooth)
+        PaintCycle();
 }
 
 void ShowPlayback::startSlideSound(int32_t index, bool evenWhenExporting)
@@ -344,10 +356,13 @@ bool ShowPlayback::makeFx(int32_t width, int32_t height)
 
 void ShowPlayback::PaintCycle(double subMs)
 {
-    (void)subMs;
     uint32_t elapsed = platform::GetTickCount() - SlideStart;
     if (Paused)
         elapsed = PauseTick - PauseSlideStart;
+    if (!Smooth || Paused)
+        subMs = 0.0;
+    m_composeOptions.SubPixel = Smooth;
+    m_composeOptions.SubMs = subMs;
     const QSize size = ExportMode ? QSize(ExportWidth, ExportHeight) : m_host.surfaceSize();
     const int32_t width = size.width(), height = size.height();
     if (width <= 0 || height <= 0)
@@ -358,26 +373,25 @@ void ShowPlayback::PaintCycle(double subMs)
     // as the composition would leave it for the transition's patterns.
     const int32_t at = int32_t(std::min<uint32_t>(elapsed, INT32_MAX));
     CompositionInputs inputs =
-        CompositionInputsAt(m_slides, CurrentIndex, width, height, at, ShowSeed, DesktopWidthOverride);
+        CompositionInputsAt(m_slides, CurrentIndex, width, height, at, ShowSeed, DesktopWidthOverride, Smooth, subMs);
     const bool again = m_lastFrameValid && inputs == m_lastInputs && LastFrame.width() == width &&
                        LastFrame.height() == height;
     Composition c;
     if (again) {
         c = DescribeComposition(m_slides, CurrentIndex, at);
-        platform::RandSeed = m_seedAfterCompose;
     } else if (m_aheadValid && inputs == m_aheadInputs && m_ahead.width() == width && m_ahead.height() == height) {
         // Composed ahead while the slide before stood still.
         std::swap(WorkBitmap, m_ahead);
         m_aheadValid = false;
         c = DescribeComposition(m_slides, CurrentIndex, at);
-        platform::RandSeed = m_seedAfterCompose = m_aheadSeed;
+        m_seedAfterCompose = m_aheadSeed;
         m_fxNewIsLast = m_exportIsLast = m_fxOldIsLast = false;
     } else {
         c = ComposeSlide(m_slides, CurrentIndex, width, height, at, ShowSeed, WorkBitmap, DesktopWidthOverride,
                          m_composeOptions);
         if (!c.Composed || WorkBitmap.isEmpty())
             return;
-        m_seedAfterCompose = platform::RandSeed;
+        m_seedAfterCompose = c.SeedAfter;
         m_fxNewIsLast = m_exportIsLast = m_fxOldIsLast = false;
     }
     if (!c.Composed)
@@ -408,7 +422,12 @@ void ShowPlayback::PaintCycle(double subMs)
         uint32_t e = platform::GetTickCount() - SlideStart;
         const int32_t duration = c.TransTime;
         const int32_t step = e > uint32_t(std::max(duration, 0)) ? duration : int32_t(e);
+        // The transition's random patterns go on from where the
+        // composition's placements left the generator.
+        const uint32_t saved = platform::RandSeed;
+        platform::RandSeed = m_seedAfterCompose;
         dofx(m_fxOut, m_fxOld, m_fxNew, step, duration, c.EffectInUse);
+        platform::RandSeed = saved;
         std::swap(screen, m_spareScreen);
         screen.resize(width, height);
         screen.writeDibRows(0, height, m_fxOut.Bits, m_fxOut.Info);
@@ -463,20 +482,16 @@ void ShowPlayback::workAhead(int32_t width, int32_t height)
     // tick and the following ones only look whether they are there.
     if (!PrepareGroupPictures(m_slides, next, width, height))
         return;
-    const int32_t selected = m_slides.Index();
-    CompositionInputs inputs = CompositionInputsAt(m_slides, next, width, height, 0, ShowSeed, DesktopWidthOverride);
+    CompositionInputs inputs =
+        CompositionInputsAt(m_slides, next, width, height, 0, ShowSeed, DesktopWidthOverride, Smooth);
     // What was composed ahead before may be for another group or size (the
     // user went back, the window changed): then it is done again.
     if (!(m_aheadValid && inputs == m_aheadInputs)) {
-        const uint32_t seed = platform::RandSeed;
         const Composition c = ComposeSlide(m_slides, next, width, height, 0, ShowSeed, m_ahead, DesktopWidthOverride);
         m_aheadInputs = std::move(inputs);
-        m_aheadSeed = platform::RandSeed;
+        m_aheadSeed = c.SeedAfter;
         m_aheadValid = c.Composed && m_ahead.width() == width && m_ahead.height() == height;
-        platform::RandSeed = seed;
     }
-    if (selected >= 0 && selected < int32_t(m_slides.Count()))
-        m_slides.Select(selected);
 }
 
 // Puts a frame into ExportFrame: the transition's output, or the last

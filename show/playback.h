@@ -66,6 +66,13 @@ private:
     QSize m_size;
 };
 
+// The program's setting "Flüssige Wiedergabe (Bildwiederholrate des
+// Bildschirms)": the show window makes a frame for every refresh of the
+// screen, each for its exact show time. On by default; off, it makes one
+// frame per 50 ms tick.
+bool SmoothPlaybackEnabled();
+void SetSmoothPlaybackEnabled(bool enabled);
+
 class ShowPlayback {
 public:
     // slides belong to the caller; settings are read whenever they are used.
@@ -85,7 +92,8 @@ public:
     // What follows the window's closing: sounds and music stopped, the
     // pointer back.
     void EndShow();
-    // Every 50 ms while running.
+    // Every 50 ms while running: the music, moving on when the slide's time
+    // is over, and (unless Smooth) the frame.
     void Timer1Timer();
     // Composes and shows the current screen. subMs is added to the clock's
     // whole milliseconds when the show plays smoothly (a frame at an exact

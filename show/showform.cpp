@@ -1,5 +1,6 @@
 #include "show/showform.h"
 
+#include "platform/clock.h"
 #include "raster/rasterio.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cmath>
 #include <cstring>
 
 namespace show {
@@ -97,7 +99,10 @@ TShowForm::TShowForm(QWidget* parent) : QDialog(parent)
     FormCreate();
 }
 
-TShowForm::~TShowForm() = default;
+TShowForm::~TShowForm()
+{
+    stopFrames();
+}
 
 void TShowForm::FormCreate()
 {
@@ -148,6 +153,10 @@ void TShowForm::FormCreate()
     Timer2.setObjectName(QStringLiteral("Timer2"));
     connect(&Timer1, &QTimer::timeout, this, &TShowForm::Timer1Timer);
     connect(&Timer2, &QTimer::timeout, this, &TShowForm::Timer2Timer);
+    FrameTimer.setObjectName(QStringLiteral("FrameTimer"));
+    FrameTimer.setSingleShot(true);
+    FrameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&FrameTimer, &QTimer::timeout, this, &TShowForm::FrameTimerTimer);
     connect(BackBtn, &QToolButton::clicked, this, &TShowForm::BackBtnClick);
     connect(PlayBtn, &QToolButton::clicked, this, &TShowForm::PlayBtnClick);
     connect(StopBtn, &QToolButton::clicked, this, &TShowForm::StopBtnClick);
@@ -190,15 +199,29 @@ bool TShowForm::BeginShow(TDynaArray& slides, const TShowSettings& settings)
     } else {
         leaveFullScreen();
     }
+    m_smooth = !m_export && SmoothPlaybackEnabled();
+    playback->Smooth = m_smooth;
     m_playback = std::move(playback);
     m_closing = false;
     m_frame = QImage();
+    m_presentedKey = 0;
+    m_startTick = platform::GetTickCount();
     if (!m_playback->StartShow()) {
         m_playback.reset();
         return false;
     }
     syncButtons();
     Timer1.start();
+    if (m_smooth) {
+        const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        m_pacer = FramePacer(s ? s->refreshRate() : 0.0);
+        m_nextDue = 0.0;
+        m_presentedAt.clear();
+        const QByteArray log = qgetenv("LUMIVOX_FRAME_LOG");
+        if (!log.isEmpty() && !m_frameLog)
+            m_frameLog = std::fopen(log.constData(), "w");
+        FrameTimer.start(0);
+    }
     if (m_export) {
         Timer2.setInterval(m_export->interval);
         Timer2.start();
@@ -224,6 +247,7 @@ void TShowForm::FinishShow()
     m_playback->EndShow();
     Timer1.stop();
     Timer2.stop();
+    stopFrames();
     MediaPlayer1.Preload(QString());
     m_playback.reset();
     m_export.reset();
@@ -295,6 +319,48 @@ void TShowForm::Timer1Timer()
         m_playback->Timer1Timer();
 }
 
+// The show's time now, in ms since it started, and the fraction of the
+// clock's current millisecond.
+double TShowForm::showTimeNow(double& fraction) const
+{
+    const uint32_t tick = platform::GetTickCountFine(fraction);
+    return double(uint32_t(tick - m_startTick)) + fraction;
+}
+
+void TShowForm::FrameTimerTimer()
+{
+    if (!m_playback || m_closing || !m_smooth)
+        return;
+    double fraction = 0.0;
+    const double begun = showTimeNow(fraction);
+    const uint64_t presents = m_presents;
+    m_playback->PaintCycle(fraction);
+    if (AfterFrameMade)
+        AfterFrameMade();
+    const bool presented = m_presents != presents;
+    if (presented)
+        ShowPaintBox1->repaint();
+    const double now = showTimeNow(fraction);
+    if (presented) {
+        m_presentedAt.push_back(begun);
+        if (m_frameLog)
+            std::fprintf(m_frameLog, "%.3f %.3f %.3f\n", begun, now, now - begun);
+    }
+    m_nextDue = m_pacer.frameDone(begun, now);
+    // The timer counts whole milliseconds: it fires at the due refresh's
+    // millisecond, and the frame is made for the moment it fires.
+    FrameTimer.start(int(std::max(0.0, std::floor(m_nextDue - now))));
+}
+
+void TShowForm::stopFrames()
+{
+    FrameTimer.stop();
+    if (m_frameLog) {
+        std::fclose(m_frameLog);
+        m_frameLog = nullptr;
+    }
+}
+
 void TShowForm::StopBtnClick()
 {
     if (m_playback) {
@@ -359,6 +425,7 @@ void TShowForm::closeEvent(QCloseEvent* event)
 {
     m_closing = true;
     Timer1.stop();
+    FrameTimer.stop();
     QDialog::closeEvent(event);
 }
 
@@ -378,6 +445,12 @@ QSize TShowForm::surfaceSize() const
 
 void TShowForm::present(const platform::GdiBitmap& frame)
 {
+    // A frame presented again unchanged (a slide standing still, a pause)
+    // is on the screen already.
+    if (!m_frame.isNull() && frame.image().cacheKey() == m_presentedKey)
+        return;
+    ++m_presents;
+    m_presentedKey = frame.image().cacheKey();
     frame.toScreenImage(m_frame);
     if (!m_frame.isNull())
         m_frame.setDevicePixelRatio(ShowPaintBox1->devicePixelRatioF());

@@ -5,12 +5,16 @@
 
 #include "platform/gdi.h"
 #include "platform/mci.h"
+#include "show/framepacer.h"
 #include "show/playback.h"
 
 #include <QDialog>
 #include <QImage>
 #include <QTimer>
 
+#include <vector>
+
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -64,8 +68,26 @@ public:
     // the screen's).
     const QImage& screenFrame() const { return m_frame; }
 
+    // Played smoothly (the setting "Flüssige Wiedergabe", never in a video
+    // export), the window makes a frame for every refresh of the screen:
+    // FrameTimer fires at the refresh each frame is due at, and the frame
+    // is composed for the show time of that moment. With LUMIVOX_FRAME_LOG
+    // naming a file, each presented frame adds a line to it: its show time,
+    // the moment it was on the screen (both in ms since the show started)
+    // and the milliseconds it took to make.
+    bool smooth() const { return m_smooth; }
+    const FramePacer& pacer() const { return m_pacer; }
+    // When the next frame is due, in ms since the show started.
+    double nextFrameDue() const { return m_nextDue; }
+    // Tests: runs after a frame is made, before it is painted (a slow frame).
+    std::function<void()> AfterFrameMade;
+    // The show times (ms since the start) of the frames presented so far in
+    // a smooth run.
+    const std::vector<double>& presentedFrames() const { return m_presentedAt; }
+
     // Handlers.
     void Timer1Timer();
+    void FrameTimerTimer();
     void StopBtnClick();
     void PlayBtnClick();
     void ForwardBtnClick();
@@ -75,6 +97,7 @@ public:
 
     QTimer Timer1;
     QTimer Timer2;
+    QTimer FrameTimer;
     platform::TMediaPlayer MediaPlayer1;
 
 protected:
@@ -107,7 +130,18 @@ private:
     QToolButton* ForwardBtn = nullptr;
     QToolButton* ExitBtn = nullptr;
 
+    void stopFrames();
+    double showTimeNow(double& fraction) const;
+
     std::unique_ptr<ShowPlayback> m_playback;
+    bool m_smooth = false;
+    FramePacer m_pacer;
+    double m_nextDue = 0.0;
+    uint32_t m_startTick = 0;
+    std::vector<double> m_presentedAt;
+    uint64_t m_presents = 0;
+    qint64 m_presentedKey = 0;
+    std::FILE* m_frameLog = nullptr;
     std::unique_ptr<ExportRun> m_export;
     QImage m_frame;
     bool m_closing = false;

@@ -66,27 +66,34 @@ TEST(Compose, PlacementsInTheBox)
     // placement -> expected corner of an 800 x 500 picture
     const int expected[10][2] = {{122, 70}, {10, 70}, {122, 20}, {234, 70}, {122, 120},
                                  {10, 20},  {234, 20}, {10, 120}, {234, 120}, {0, 0}};
+    uint32_t seed = 5;
     for (int p = 0; p < 9; ++p) {
         int32_t px = 0, py = 0;
-        PlacePicture(box, p, 800, 500, px, py);
+        PlacePicture(box, p, 800, 500, px, py, seed);
         EXPECT_EQ(px, expected[p][0]) << p;
         EXPECT_EQ(py, expected[p][1]) << p;
     }
-    // Random: x drawn first, then y, from the program's generator.
+    EXPECT_EQ(seed, 5u);
+    // Random: x drawn first, then y, from the generator given; the
+    // program's own is left alone.
     platform::RandSeed = 99;
     const int32_t rx = platform::Random(224);
     const int32_t ry = platform::Random(100);
-    platform::RandSeed = 99;
+    const uint32_t after = platform::RandSeed;
+    platform::RandSeed = 7;
+    seed = 99;
     int32_t px = 0, py = 0;
-    PlacePicture(box, 9, 800, 500, px, py);
+    PlacePicture(box, 9, 800, 500, px, py, seed);
     EXPECT_EQ(px, 10 + rx);
     EXPECT_EQ(py, 20 + ry);
-    PlacePicture(box, 12, 800, 500, px, py);
+    EXPECT_EQ(seed, after);
+    EXPECT_EQ(platform::RandSeed, 7u);
+    PlacePicture(box, 12, 800, 500, px, py, seed);
     EXPECT_EQ(px, 10);
     EXPECT_EQ(py, 20);
     // A picture that fills its box sits at the box whatever the placement.
     for (int p = 0; p < 9; ++p) {
-        PlacePicture(box, p, 1024, 600, px, py);
+        PlacePicture(box, p, 1024, 600, px, py, seed);
         EXPECT_EQ(px, 10);
         EXPECT_EQ(py, 20);
     }
@@ -142,6 +149,7 @@ TEST(Compose, TheGroupIsDrawnOnTheHeadsBackground)
     c->Frame = {0, 0, 1000, 1000};
 
     GdiBitmap work;
+    show.Slides.Select(2);
     const Composition r = ComposeSlide(show.Slides, 1, 200, 100, 500, 7, work, 200);
     ASSERT_TRUE(r.Composed);
     EXPECT_EQ(r.Head, 0);
@@ -159,7 +167,7 @@ TEST(Compose, TheGroupIsDrawnOnTheHeadsBackground)
             ASSERT_EQ(work.pixel(x, y), want) << x << "," << y;
         }
     }
-    EXPECT_EQ(show.CurrentSlide, show.slide(1)); // the last slide looked at
+    EXPECT_EQ(show.Slides.Index(), 2); // the list is left as it was
 
     EXPECT_FALSE(ComposeSlide(show.Slides, 3, 200, 100, 0, 7, work, 200).Composed);
     EXPECT_FALSE(ComposeSlide(show.Slides, 1, 200, 100, 1001, 7, work, 200).TransitionRunning);

@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/random.h"
 #include "raster/codec.h"
 #include "raster/rasterio.h"
 #include "show/picturestore.h"
@@ -598,6 +599,7 @@ TEST(Playback, FramesShownAgainAreTheFramesComposedAtTheirTime)
         std::memset(start.Bits, 0, raster::DibSizeImage(start));
         int index = 0, moved = 0, repeated = 0, changes = 0;
         uint64_t serial = r.playback->ExportSerial;
+        const int listIndex = r.show.Slides.Index();
         QImage last;
         bool lastInTransition = true;
         uint32_t slideStart = r.playback->SlideStart;
@@ -618,14 +620,15 @@ TEST(Playback, FramesShownAgainAreTheFramesComposedAtTheirTime)
                 changes += r.playback->CurrentIndex != index;
                 index = r.playback->CurrentIndex;
             }
-            // The list's current slide is the shown group's last member.
-            EXPECT_EQ(r.show.Slides.Index(), index) << "tick " << tick;
+            // Playing leaves the list's current slide where it was.
+            EXPECT_EQ(r.show.Slides.Index(), listIndex) << "tick " << tick;
             const uint32_t elapsed = r.clock.now() - r.playback->SlideStart;
             const Composition c =
                 ComposeSlide(r.show.Slides, index, w, h, int32_t(elapsed), r.playback->ShowSeed, composed, 0);
             QImage expected = composed.image().convertToFormat(QImage::Format_RGB32);
             if (c.TransitionRunning) {
                 composed.readDibRows24(0, h, target.Bits);
+                platform::RandSeed = c.SeedAfter;
                 dofx(out, start, target, int32_t(elapsed), c.TransTime, c.EffectInUse);
                 platform::GdiBitmap fx;
                 fx.resize(w, h);
