@@ -10,6 +10,7 @@
 #include "platform/dialogscript.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
+#include "show/playback.h"
 #include "show/showform.h"
 #include "show/transitions.h"
 #include "tests/testutil.h"
@@ -390,6 +391,37 @@ TEST(SlideShowPage, StartsTheShowWithItsSettingsAndNotWithoutAPicture)
     EXPECT_EQ(showForm->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(showForm->isVisible());
     EXPECT_FALSE(showForm->playback());
+}
+
+// "Flüssige Wiedergabe" is the program's setting, on at first: the show
+// started from the page plays smoothly while it is ticked, with one frame
+// per tick when not, and the next start of the editor finds it as left.
+TEST(SlideShowPage, SmoothPlaybackIsTheCheckBoxsSetting)
+{
+    for (const bool untick : {false, true}) {
+        Editor e(2);
+        e.form->CreateStartupForms();
+        show::TShowForm* showForm = e.form->ShowForm();
+        auto* smooth = e.find<QCheckBox>("SmoothCheck");
+        EXPECT_EQ(smooth->text(), QString::fromUtf8("Fl\u00fcssige Wiedergabe (Bildwiederholrate des Bildschirms)"));
+        // Ticked at first; unticked when the editor before left it so.
+        EXPECT_EQ(smooth->isChecked(), !untick);
+        bool smoothShow = !untick;
+        bool frames = !untick;
+        QTimer::singleShot(0, showForm, [&] {
+            smoothShow = showForm->smooth();
+            frames = showForm->FrameTimer.isActive();
+            showForm->ExitBtnClick();
+        });
+        e.find<QToolButton>("GoBtn1")->click();
+        EXPECT_EQ(smoothShow, !untick);
+        EXPECT_EQ(frames, !untick);
+        if (!untick) {
+            // As the next editor will find it.
+            smooth->click();
+            EXPECT_FALSE(show::SmoothPlaybackEnabled());
+        }
+    }
 }
 
 TEST(SettingsPage, ChangesMadeThroughTheControlsAreInTheSavedShow)

@@ -59,6 +59,8 @@ QWidget* play(show::TShowForm& form, show::ShowDocument& show, platform::ManualC
     auto* box = form.findChild<QWidget*>(QStringLiteral("ShowPaintBox1"));
     clock.advance(2000);
     form.Timer1Timer();
+    if (form.smooth())
+        form.FrameTimerTimer(); // the refresh's frame
     box->repaint();
     QApplication::processEvents();
     return box;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstring>
 #include <deque>
 
@@ -87,10 +89,14 @@ struct ShowRun {
     platform::ManualClock clock{1000};
     std::unique_ptr<ShowPlayback> playback;
 
-    void start()
+    void start(bool smooth = false, bool exporting = false)
     {
         playback = std::make_unique<ShowPlayback>(show.Slides, show.Settings, host);
-        ASSERT_TRUE(playback->StartShow());
+        playback->Smooth = smooth;
+        playback->ExportMode = exporting;
+        playback->ExportWidth = host.size.width();
+        playback->ExportHeight = host.size.height();
+        ASSERT_TRUE(playback->StartShow(4711));
     }
     // Ticks every 50 ms for ms milliseconds; records the slide index at
     // every tick after a change.
@@ -665,5 +671,228 @@ TEST(Playback, FramesShownAgainAreTheFramesComposedAtTheirTime)
         EXPECT_GT(repeated, 5);
         // The show window goes round again: the first slide follows the last.
         EXPECT_GE(changes, exporting ? 1 : 2);
+    }
+}
+
+namespace {
+
+// What a show does over its run, apart from its frames: slide changes,
+// sounds, the end, in show time.
+struct SmoothRun {
+    QStringList events;
+    std::vector<std::pair<double, QImage>> frames; // show time, frame
+};
+
+// Plays r's show for ms milliseconds as the window does: the show's tick
+// every 50 ms and, played smoothly, a frame for every refresh of a 60 Hz
+// screen at its exact show time in between (a tick first when both fall
+// on one moment). keys go down at their show times, before that moment's
+// tick. An exporting run keeps ExportFrame at every frame's time.
+SmoothRun playTimeline(ShowRun& r, bool smooth, bool exporting, uint32_t ms,
+                       const std::vector<std::pair<uint32_t, int>>& keys)
+{
+    SmoothRun run;
+    r.start(smooth, exporting);
+    const uint32_t origin = r.clock.now();
+    int index = r.playback->CurrentIndex;
+    uint32_t slideStart = r.playback->SlideStart;
+    qsizetype sounds = 0;
+    const auto note = [&](double at) {
+        if (r.playback->CurrentIndex != index || r.playback->SlideStart != slideStart) {
+            index = r.playback->CurrentIndex;
+            slideStart = r.playback->SlideStart;
+            run.events << QStringLiteral("%1 slide %2").arg(at).arg(index);
+        }
+        for (; sounds < r.host.sounds.size(); ++sounds)
+            run.events << QStringLiteral("%1 %2").arg(at).arg(r.host.sounds[sounds]);
+        if (r.host.closed)
+            run.events << QStringLiteral("%1 closed").arg(at);
+    };
+    const auto frame = [&](double at) {
+        if (exporting && r.playback->ExportFrame.Bits)
+            run.frames.push_back({at, QImage(r.playback->ExportFrame.Bits, r.host.size.width(), r.host.size.height(),
+                                             int(r.playback->ExportFrame.BytesPerRow), QImage::Format_BGR888)
+                                          .mirrored()
+                                          .convertToFormat(QImage::Format_RGB32)});
+        else if (!exporting && !r.host.frames.empty())
+            run.frames.push_back({at, r.host.frames.back().convertToFormat(QImage::Format_RGB32)});
+    };
+    size_t key = 0;
+    int64_t nextFrame = 1;
+    for (uint32_t tick = 50; tick <= ms && !r.host.closed; tick += 50) {
+        // The refreshes before this tick.
+        for (double at = nextFrame * 1000.0 / 60.0; smooth && at < tick && !r.host.closed;
+             at = ++nextFrame * 1000.0 / 60.0) {
+            r.clock.set(origin + uint32_t(at));
+            const size_t before = r.host.frames.size();
+            const uint64_t serial = r.playback->ExportSerial;
+            r.playback->PaintCycle(at - std::floor(at));
+            if (r.host.frames.size() != before || r.playback->ExportSerial != serial)
+                frame(at);
+        }
+        r.clock.set(origin + tick);
+        for (; key < keys.size() && keys[key].first <= tick; ++key) {
+            r.playback->KeyDown(keys[key].second, keys[key].second == Qt::Key_Space ? ' ' : 0);
+            note(tick);
+        }
+        const size_t before = r.host.frames.size();
+        r.playback->Timer1Timer();
+        note(tick);
+        if (!smooth && r.host.frames.size() != before)
+            frame(tick);
+    }
+    r.playback->EndShow();
+    return run;
+}
+
+// Shows of every kind, for the same timeline with smooth playback on and off.
+struct TimelineCase {
+    const char* name;
+    std::function<void(ShowDocument&)> make;
+};
+
+void pathOn(TSlideRecord* s, std::initializer_list<TNodePoint> nodes)
+{
+    for (const TNodePoint& n : nodes)
+        *static_cast<TNodePoint*>(s->Nodes->Add()) = n;
+}
+
+std::vector<TimelineCase> timelineCases()
+{
+    return {
+        {"still slides",
+         [](ShowDocument& show) {
+             for (COLORREF c : {0x0000FFu, 0x00FF00u, 0xFF0000u})
+                 addSlide(show, c, 0, 700);
+             show.Settings.EndMode = emQuit;
+         }},
+        {"every transition",
+         [](ShowDocument& show) {
+             for (int effect = 1; effect <= 36; ++effect) {
+                 TSlideRecord* s = addSlide(show, effect % 2 ? 0x2080F0u : 0xF08020u, 230, 40);
+                 s->Effect = effect;
+             }
+             addSlide(show, 0x808080, 0, 100)->Effect = 0; // a random choice
+             show.Settings.EndMode = emQuit;
+         }},
+        {"paths and sounds",
+         [](ShowDocument& show) {
+             TSlideRecord* a = addSlide(show, 0x0000FF, 300, 2000);
+             a->Frame = {200, 200, 600, 600};
+             pathOn(a, {{150, 40}, {-90, 230}});
+             SetString(a->SoundFile, "/ton/a.wav");
+             TSlideRecord* b = addSlide(show, 0x00FF00, 400, 1500);
+             b->Frame = {100, 100, 500, 400};
+             b->Placement = 9;
+             pathOn(b, {{7, 3}});
+             SetString(b->SoundFile, "/ton/b.wav");
+             show.Settings.EndMode = emRepeat;
+         }},
+        {"collage",
+         [](ShowDocument& show) {
+             TSlideRecord* head = addSlide(show, 0x0000FF, 500, 1500);
+             head->Frame = {0, 0, 500, 1000};
+             TSlideRecord* member = addSlide(show, 0x00FFFF, 500, 1800);
+             member->CollageMember = 1;
+             member->Frame = {500, 200, 900, 600};
+             pathOn(member, {{-300, 100}});
+             addSlide(show, 0xFF00FF, 300, 800);
+             show.Settings.EndMode = emWaitKey;
+         }},
+    };
+}
+
+} // namespace
+
+// Played smoothly, a show changes slides, plays sounds, takes keys and ends
+// at the very show times it does with one frame per tick; only the frames in
+// between are more. Each smooth frame is the frame a video export of the same
+// show makes for that show time.
+TEST(Playback, SmoothPlaybackKeepsTheShowsTimelineAndAddsFramesBetweenTicks)
+{
+    const std::vector<std::pair<uint32_t, int>> keys = {
+        {1200, Qt::Key_Space}, {1750, Qt::Key_Space}, {2600, Qt::Key_Right}, {3400, Qt::Key_Left},
+        {5200, Qt::Key_PageDown}, {9800, Qt::Key_Right}, {11000, Qt::Key_Escape}};
+    for (const TimelineCase& c : timelineCases()) {
+        SCOPED_TRACE(c.name);
+        SmoothRun byTicks, smooth, exported;
+        {
+            ShowRun r;
+            r.host.size = QSize(96, 72);
+            c.make(r.show);
+            byTicks = playTimeline(r, false, false, 12000, keys);
+        }
+        {
+            ShowRun r;
+            r.host.size = QSize(96, 72);
+            c.make(r.show);
+            smooth = playTimeline(r, true, false, 12000, keys);
+        }
+        {
+            // The export takes no keys and ends after its last group.
+            ShowRun r;
+            r.host.size = QSize(96, 72);
+            c.make(r.show);
+            exported = playTimeline(r, true, true, 12000, {});
+        }
+        EXPECT_EQ(smooth.events, byTicks.events);
+        EXPECT_GE(byTicks.events.size(), 4);
+        // About 60 frames a second where the picture changes, against 20.
+        EXPECT_GT(smooth.frames.size(), byTicks.frames.size() * 2) << smooth.frames.size();
+
+        // Up to the first key the window and the export play alike: each
+        // frame of the window is the export's frame at that time.
+        size_t compared = 0;
+        for (const auto& [at, image] : smooth.frames) {
+            if (at >= keys.front().first)
+                break;
+            const auto same = std::find_if(exported.frames.begin(), exported.frames.end(),
+                                           [&](const auto& f) { return f.first == at; });
+            ASSERT_NE(same, exported.frames.end()) << at;
+            ASSERT_EQ(image, same->second) << "show time " << at;
+            ++compared;
+        }
+        EXPECT_GT(compared, 30u);
+    }
+}
+
+// A picture moving by less than a pixel per frame moves smoothly: the centre
+// of its light, frame by frame, follows the exact path within a tenth of a
+// pixel. With one frame per tick it moves in whole pixels.
+TEST(Playback, APictureOnASlowPathMovesToTheSubPixel)
+{
+    for (const bool smooth : {true, false}) {
+        SCOPED_TRACE(smooth ? "smooth" : "by ticks");
+        ShowRun r;
+        r.host.size = QSize(200, 100);
+        // A white square of 20 x 20 on black, moved 3 pixels to the right
+        // (15 thousandths of 200) over its 4 s pause: 0.0125 pixels a frame.
+        TSlideRecord* s = AddNewSlide(r.show, testutil::solidImage(20, 20, 0xFFFFFF), QStringLiteral("weiss.png"));
+        s->KeepAspect = 0;
+        s->Frame = {400, 400, 500, 600};
+        s->BackColor = 0;
+        s->TransTime = 0;
+        s->PauseTime = 4000;
+        pathOn(s, {{15, 0}});
+        const SmoothRun run = playTimeline(r, smooth, false, 3900, {});
+        ASSERT_GT(run.frames.size(), smooth ? 200u : 60u);
+        double worst = 0;
+        for (const auto& [at, image] : run.frames) {
+            double sum = 0, moment = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const double v = qRed(image.pixel(x, y));
+                    sum += v;
+                    moment += v * (x + 0.5);
+                }
+            ASSERT_GT(sum, 0) << at;
+            // The square's centre: 80 + 10 pixels, plus the path's share.
+            const double exact = 90.0 + 3.0 * std::min(at, 4000.0) / 4000.0;
+            worst = std::max(worst, std::abs(moment / sum - exact));
+        }
+        if (smooth)
+            EXPECT_LT(worst, 0.1);
+        else
+            EXPECT_GT(worst, 0.5); // whole pixels
     }
 }

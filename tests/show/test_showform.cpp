@@ -270,3 +270,103 @@ TEST(ShowForm, PlayBarSymbolsAreLightOnBlack)
     QApplication::processEvents();
     form.FinishShow();
 }
+
+namespace {
+
+struct PacedRun {
+    std::vector<double> frames; // show times of the presented frames
+    std::vector<uint32_t> changes; // show times of the slide changes
+    uint64_t skipped = 0;
+};
+
+// Plays a show of two slides in the window as its event loop would, with
+// the clock driven: the 50 ms tick and the frames each at the time it is
+// due, whichever comes first; what is due while a frame is made runs when
+// it is done. slowFrame ms pass while each frame is made.
+PacedRun playPaced(uint32_t slowFrame, bool smooth)
+{
+    SetSmoothPlaybackEnabled(smooth);
+    ShowDocument show;
+    for (int i = 0; i < 2; ++i) {
+        TSlideRecord* s = AddNewSlide(show, testutil::patternImage(40, 30, 24, i + 1), "a.jpg");
+        s->Effect = 1;
+        s->TransTime = 500;
+        s->PauseTime = 1000;
+    }
+    show.Settings.FullScreen = false;
+    show.Settings.EndMode = emQuit;
+    platform::ManualClock clock(5000);
+    TShowForm form;
+    PacedRun run;
+    if (!form.BeginShow(show.Slides, show.Settings))
+        return run;
+    EXPECT_EQ(form.smooth(), smooth);
+    EXPECT_EQ(form.FrameTimer.isActive(), smooth);
+    form.AfterFrameMade = [&] { clock.advance(slowFrame); };
+    uint32_t tick = 5050, slideStart = form.playback()->SlideStart;
+    while (clock.now() < 8000 && form.playback() && form.isVisible()) {
+        const uint32_t frame = 5000 + uint32_t(std::ceil(form.nextFrameDue()));
+        const uint32_t next = smooth ? std::min(tick, frame) : tick;
+        if (clock.now() < next)
+            clock.set(next);
+        if (!smooth || tick <= frame) {
+            form.Timer1Timer();
+            tick += 50;
+        } else {
+            form.FrameTimerTimer();
+        }
+        if (form.playback()->SlideStart != slideStart) {
+            slideStart = form.playback()->SlideStart;
+            run.changes.push_back(slideStart - 5000);
+        }
+    }
+    run.frames = form.presentedFrames();
+    run.skipped = form.pacer().skipped();
+    form.FinishShow();
+    return run;
+}
+
+} // namespace
+
+// A frame that takes longer than the screen's refresh skips the refreshes
+// it missed: the frames are fewer, each at the show time it was made for,
+// and the slide still changes at its time.
+TEST(ShowForm, SlowFramesAreSkippedAndTheSlideChangesOnTime)
+{
+    const PacedRun quick = playPaced(2, true);
+    const PacedRun slow = playPaced(40, true);
+    const PacedRun byTicks = playPaced(2, false);
+    // The second slide at 1500 ms, the end at 3000.
+    ASSERT_EQ(byTicks.changes, (std::vector<uint32_t>{1500, 3000}));
+    EXPECT_EQ(quick.changes, byTicks.changes);
+    ASSERT_EQ(slow.changes.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        // Late by at most the slow frame the tick waited for.
+        EXPECT_GE(slow.changes[i], byTicks.changes[i]);
+        EXPECT_LE(slow.changes[i], byTicks.changes[i] + 40);
+    }
+
+    // New frames come during the two transitions (a slide standing still
+    // is not made again): the steps between them there.
+    const auto steps = [](const std::vector<double>& frames) {
+        std::vector<double> out;
+        for (size_t i = 1; i < frames.size(); ++i)
+            if (frames[i] - frames[i - 1] < 200)
+                out.push_back(frames[i] - frames[i - 1]);
+        return out;
+    };
+    // 60 frames a second on a screen of unknown rate, none skipped.
+    EXPECT_EQ(quick.skipped, 0u);
+    ASSERT_GT(quick.frames.size(), 55u);
+    for (const double step : steps(quick.frames))
+        EXPECT_LE(step, 1000.0 / 60 + 1);
+    // The slow show makes a frame for every third refresh: its frames follow
+    // the show's time, not the other way round.
+    ASSERT_GT(slow.frames.size(), 15u);
+    EXPECT_LT(slow.frames.size(), quick.frames.size() / 2);
+    EXPECT_GE(slow.skipped, 2 * (slow.frames.size() - 4));
+    for (const double step : steps(slow.frames)) {
+        EXPECT_GE(step, 40.0);
+        EXPECT_LE(step, 3 * 1000.0 / 60 + 1);
+    }
+}
