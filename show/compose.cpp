@@ -1,5 +1,6 @@
 #include "show/compose.h"
 
+#include "platform/cpu.h"
 #include "platform/random.h"
 #include "raster/drawdib.h"
 #include "show/picturestore.h"
@@ -12,6 +13,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace show {
 
@@ -252,6 +257,44 @@ void PathOffsetExact(const TSlideRecord& slide, double elapsed, int32_t width, i
     dy256 = int32_t(std::lround(qy * height * 256.0 / 1000.0));
 }
 
+namespace {
+
+// Bytes [from, to) of a row inside a shifted picture: each the mix of the
+// byte a pixel to the left and the byte itself, in the row above and in the
+// row (weights wl of 256 to the left, wu of 256 above), the columns mixed
+// first.
+void mixInside(uint8_t* d, const uint8_t* up, const uint8_t* dn, size_t from, size_t to, uint32_t wl, uint32_t wu)
+{
+    const uint32_t wr = 256 - wl, wd = 256 - wu;
+    size_t k = from;
+#if defined(__SSE2__)
+    if (platform::UseSse2()) {
+        const __m128i left = _mm_set1_epi16(int16_t(wl)), right = _mm_set1_epi16(int16_t(wr));
+        const __m128i above = _mm_set1_epi16(int16_t(wu)), below = _mm_set1_epi16(int16_t(wd));
+        const __m128i half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
+        const auto mix = [&](__m128i p, __m128i q, __m128i wp, __m128i wq) {
+            // p * wp + q * wq stays within 16 bits: the weights add up to 256.
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(p, wp), _mm_mullo_epi16(q, wq)), half),
+                                  8);
+        };
+        const auto load = [](const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+        for (; k + 8 <= to; k += 8) {
+            const __m128i ul = _mm_unpacklo_epi8(load(up + k - 3), zero), ur = _mm_unpacklo_epi8(load(up + k), zero);
+            const __m128i dl = _mm_unpacklo_epi8(load(dn + k - 3), zero), dr = _mm_unpacklo_epi8(load(dn + k), zero);
+            const __m128i v = mix(mix(ul, ur, left, right), mix(dl, dr, left, right), above, below);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + k), _mm_packus_epi16(v, zero));
+        }
+    }
+#endif
+    for (; k < to; ++k) {
+        const uint32_t hu = (uint32_t(up[k - 3]) * wl + uint32_t(up[k]) * wr + 128u) >> 8;
+        const uint32_t hd = (uint32_t(dn[k - 3]) * wl + uint32_t(dn[k]) * wr + 128u) >> 8;
+        d[k] = uint8_t((hu * wu + hd * wd + 128u) >> 8);
+    }
+}
+
+} // namespace
+
 void DrawShifted(QImage& surface, const QImage& picture, int32_t x, int32_t y, int32_t fx, int32_t fy)
 {
     if (fx == 0 && fy == 0) {
@@ -307,11 +350,7 @@ void DrawShifted(QImage& surface, const QImage& picture, int32_t x, int32_t y, i
         const int32_t a = std::max(i0, 1), b = std::min(i1, pw);
         for (int32_t i = i0; i < std::min(a, i1); ++i)
             edge(i);
-        for (size_t k = size_t(3 * a); k < size_t(3 * std::max(a, b)); ++k) {
-            const uint32_t hu = uint32_t(up[k - 3]) * wl + uint32_t(up[k]) * wr;
-            const uint32_t hd = uint32_t(dn[k - 3]) * wl + uint32_t(dn[k]) * wr;
-            d[k] = uint8_t((hu * wu + hd * wd + 32768u) >> 16);
-        }
+        mixInside(d, up, dn, size_t(3 * a), size_t(3 * std::max(a, b)), wl, wu);
         for (int32_t i = std::max(a, b); i < i1; ++i)
             edge(i);
     }

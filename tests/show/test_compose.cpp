@@ -1,3 +1,4 @@
+#include "platform/cpu.h"
 #include "platform/random.h"
 #include "raster/rasterio.h"
 #include "show/compose.h"
@@ -290,4 +291,49 @@ TEST(Compose, OddSlidesComposeWithoutCrashing)
     EXPECT_TRUE(r.Composed);
     EXPECT_EQ(work.pixel(0, 0), 0x00123456u);
     EXPECT_EQ(work.pixel(32, 24), 0xFFFFFFu); // the 1 x 1 box in the middle
+}
+
+// A picture drawn between pixels: every pixel is the bilinear mix of the
+// four picture pixels it covers (the surface's own beside the picture), the
+// same on the fast and the plain path, clipped at every edge; a whole-pixel
+// place copies.
+TEST(Compose, DrawShiftedMixesTheFourPixelsItCovers)
+{
+    QImage picture(37, 21, QImage::Format_BGR888);
+    uint32_t s = 12345;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < 3 * picture.width(); ++x)
+            picture.scanLine(y)[x] = uint8_t((s = s * 1664525u + 1013904223u) >> 24);
+    const auto at = [&](const QImage& img, int x, int y, int c) { return int(img.constScanLine(y)[3 * x + c]); };
+    struct Case {
+        int x, y, fx, fy;
+    };
+    for (const Case& c : {Case{5, 4, 0, 0}, Case{5, 4, 77, 0}, Case{5, 4, 0, 200}, Case{5, 4, 128, 64},
+                          Case{-9, -3, 250, 1}, Case{30, 20, 13, 99}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " +" << c.fx << "/256," << c.fy << "/256");
+        QImage fast(50, 30, QImage::Format_BGR888), plain;
+        fast.fill(QColor(10, 20, 30));
+        plain = fast.copy();
+        DrawShifted(fast, picture, c.x, c.y, c.fx, c.fy);
+        platform::SetPlainPathsOnly(true);
+        DrawShifted(plain, picture, c.x, c.y, c.fx, c.fy);
+        platform::SetPlainPathsOnly(false);
+        ASSERT_EQ(fast, plain);
+        for (int Y = 0; Y < fast.height(); ++Y)
+            for (int X = 0; X < fast.width(); ++X)
+                for (int ch = 0; ch < 3; ++ch) {
+                    // Exact: the picture sampled at (X - x - fx, Y - y - fy).
+                    const double u = X - c.x - c.fx / 256.0, v = Y - c.y - c.fy / 256.0;
+                    double want = 0;
+                    for (int j = 0; j < 2; ++j)
+                        for (int i = 0; i < 2; ++i) {
+                            const int px = int(std::floor(u)) + i, py = int(std::floor(v)) + j;
+                            const double w = (i ? u - std::floor(u) : 1 - (u - std::floor(u))) *
+                                             (j ? v - std::floor(v) : 1 - (v - std::floor(v)));
+                            const bool inside = px >= 0 && px < picture.width() && py >= 0 && py < picture.height();
+                            want += w * (inside ? at(picture, px, py, ch) : (ch == 0 ? 30 : ch == 1 ? 20 : 10));
+                        }
+                    ASSERT_NEAR(at(fast, X, Y, ch), want, 1.01) << X << "," << Y << " channel " << ch;
+                }
+    }
 }

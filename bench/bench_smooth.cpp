@@ -1,0 +1,124 @@
+// bench_smooth prepare IN.sli OUT.sli [--transitions]
+// bench_smooth analyse LOG REFRESH_HZ
+//
+// The two halves of scripts/bench-smooth around a real run of the player.
+//
+// prepare: the show IN.sli, set to play full screen without the play bar
+// and to end after its last slide, written as OUT.sli (pictures by name).
+// With --transitions every slide also gets a transition of its own in turn
+// (1 to 36, 1000 ms) and a pause of 1500 ms, and every third slide a path
+// across a fifth of the screen and back.
+//
+// analyse: the frame log of a show window (LUMIVOX_FRAME_LOG: per presented
+// frame its show time, the moment it was on the screen and the ms it took
+// to make). Frames less than 100 ms apart belong to one run of movement
+// (a transition or a picture on its path; a slide standing still makes no
+// new frame). Prints per log:
+//
+//   frames 1234 make mean 3.1 max 7.4 ms; moving 20.1 s at 59.8 fps;
+//   late 0 (over 1.5 refreshes); longest step 17.0 ms
+
+#include "show/picturestore.h"
+#include "show/showfile.h"
+#include "show/slide.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+int prepare(const QString& in, const QString& out, bool transitions)
+{
+    show::ShowDocument doc;
+    if (!show::OpenFile(doc, in)) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(in));
+        return 1;
+    }
+    doc.Settings.FullScreen = true;
+    doc.Settings.PlayBar = false;
+    doc.Settings.EndMode = show::emQuit;
+    if (transitions) {
+        for (uint32_t i = 0; i < doc.Slides.Count(); ++i) {
+            auto* s = show::ElementAt<show::TSlideRecord>(doc.Slides, i);
+            s->Effect = 1 + int32_t(i % 36);
+            s->TransTime = 1000;
+            s->PauseTime = 1500;
+            s->CollageMember = 0;
+            s->PictureVisible = 1;
+            if (i % 3 == 2 && s->Nodes) {
+                s->Frame = {100, 100, 800, 800};
+                *static_cast<show::TNodePoint*>(s->Nodes->Add()) = {200, 60};
+                *static_cast<show::TNodePoint*>(s->Nodes->Add()) = {0, 0};
+            }
+        }
+    }
+    if (!show::SaveFile(doc, out, true)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+        return 1;
+    }
+    return 0;
+}
+
+int analyse(const QString& path, double hz)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "no frame log %s\n", qPrintable(path));
+        return 1;
+    }
+    struct Frame {
+        double show, presented, make;
+    };
+    std::vector<Frame> frames;
+    while (!file.atEnd()) {
+        Frame f{};
+        if (std::sscanf(file.readLine().constData(), "%lf %lf %lf", &f.show, &f.presented, &f.make) == 3)
+            frames.push_back(f);
+    }
+    if (frames.empty()) {
+        std::printf("frames 0\n");
+        return 1;
+    }
+    const double interval = 1000.0 / (hz > 1 ? hz : 60.0);
+    double makeSum = 0, makeMax = 0, moving = 0, longest = 0;
+    int64_t movingFrames = 0, late = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        makeSum += frames[i].make;
+        makeMax = std::max(makeMax, frames[i].make);
+        if (i == 0)
+            continue;
+        const double step = frames[i].presented - frames[i - 1].presented;
+        if (step >= 100)
+            continue;
+        moving += step;
+        ++movingFrames;
+        longest = std::max(longest, step);
+        if (step > 1.5 * interval)
+            ++late;
+    }
+    std::printf("frames %zu make mean %.2f max %.2f ms; moving %.1f s at %.1f fps; late %lld (over 1.5 refreshes); "
+                "longest step %.1f ms\n",
+                frames.size(), makeSum / double(frames.size()), makeMax, moving / 1000.0,
+                moving > 0 ? double(movingFrames) * 1000.0 / moving : 0.0, static_cast<long long>(late), longest);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() >= 3 && args[0] == QLatin1String("prepare")) {
+        const show::PictureStoreSession store;
+        return prepare(args[1], args[2], args.contains(QStringLiteral("--transitions")));
+    }
+    if (args.size() == 3 && args[0] == QLatin1String("analyse"))
+        return analyse(args[1], args[2].toDouble());
+    std::fprintf(stderr, "usage: bench_smooth prepare IN.sli OUT.sli [--transitions] | analyse LOG HZ\n");
+    return 2;
+}
