@@ -11,11 +11,12 @@
 //
 // analyse: the frame log of a show window (LUMIVOX_FRAME_LOG: per presented
 // frame its show time, the moment it was on the screen and the ms it took
-// to make). Frames less than 100 ms apart belong to one run of movement
+// to make, until it was handed to the window; the rest, up to the moment
+// it was on the screen, is the painting). Frames less than 100 ms apart belong to one run of movement
 // (a transition or a picture on its path; a slide standing still makes no
 // new frame). Prints per log:
 //
-//   frames 1234 make mean 3.1 max 7.4 ms; moving 20.1 s at 59.8 fps;
+//   frames 1234 make mean 3.1 max 7.4 ms; paint mean 2.0 max 4.1 ms; moving 20.1 s at 59.8 fps;
 //   late 0 (over 1.5 refreshes); longest step 17.0 ms
 
 #include "show/picturestore.h"
@@ -84,11 +85,14 @@ int analyse(const QString& path, double hz)
         return 1;
     }
     const double interval = 1000.0 / (hz > 1 ? hz : 60.0);
-    double makeSum = 0, makeMax = 0, moving = 0, longest = 0;
+    double makeSum = 0, makeMax = 0, paintSum = 0, paintMax = 0, moving = 0, longest = 0;
     int64_t movingFrames = 0, late = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
         makeSum += frames[i].make;
         makeMax = std::max(makeMax, frames[i].make);
+        const double paint = frames[i].presented - frames[i].show - frames[i].make;
+        paintSum += paint;
+        paintMax = std::max(paintMax, paint);
         if (i == 0)
             continue;
         const double step = frames[i].presented - frames[i - 1].presented;
@@ -100,9 +104,10 @@ int analyse(const QString& path, double hz)
         if (step > 1.5 * interval)
             ++late;
     }
-    std::printf("frames %zu make mean %.2f max %.2f ms; moving %.1f s at %.1f fps; late %lld (over 1.5 refreshes); "
+    std::printf("frames %zu make mean %.2f max %.2f ms; paint mean %.2f max %.2f ms; moving %.1f s at %.1f fps; late %lld (over 1.5 refreshes); "
                 "longest step %.1f ms\n",
-                frames.size(), makeSum / double(frames.size()), makeMax, moving / 1000.0,
+                frames.size(), makeSum / double(frames.size()), makeMax, paintSum / double(frames.size()), paintMax,
+                moving / 1000.0,
                 moving > 0 ? double(movingFrames) * 1000.0 / moving : 0.0, static_cast<long long>(late), longest);
     return 0;
 }

@@ -337,6 +337,7 @@ void TShowForm::FrameTimerTimer()
     m_playback->PaintCycle(fraction);
     if (AfterFrameMade)
         AfterFrameMade();
+    const double made = showTimeNow(fraction);
     const bool presented = m_presents != presents;
     if (presented)
         ShowPaintBox1->repaint();
@@ -344,7 +345,7 @@ void TShowForm::FrameTimerTimer()
     if (presented) {
         m_presentedAt.push_back(begun);
         if (m_frameLog)
-            std::fprintf(m_frameLog, "%.3f %.3f %.3f\n", begun, now, now - begun);
+            std::fprintf(m_frameLog, "%.3f %.3f %.3f\n", begun, now, made - begun);
     }
     m_nextDue = m_pacer.frameDone(begun, now);
     // The timer counts whole milliseconds: it fires at the due refresh's

@@ -74,7 +74,8 @@ public:
     // is composed for the show time of that moment. With LUMIVOX_FRAME_LOG
     // naming a file, each presented frame adds a line to it: its show time,
     // the moment it was on the screen (both in ms since the show started)
-    // and the milliseconds it took to make.
+    // and the milliseconds it took to make (until it was handed to the
+    // window to paint).
     bool smooth() const { return m_smooth; }
     const FramePacer& pacer() const { return m_pacer; }
     // When the next frame is due, in ms since the show started.
