@@ -26,6 +26,13 @@ ShowHost::~ShowHost() = default;
 
 void ShowHost::prepareSound(const QString&) {}
 
+QImage* ShowHost::screenImage()
+{
+    return nullptr;
+}
+
+void ShowHost::presentScreen() {}
+
 int SilentShowHost::sendMci(const QString&, char* buffer, int length)
 {
     if (buffer && length > 0)
@@ -423,17 +430,25 @@ void ShowPlayback::PaintCycle(double subMs)
         const int32_t duration = c.TransTime;
         const int32_t step = e > uint32_t(std::max(duration, 0)) ? duration : int32_t(e);
         // The transition's random patterns go on from where the
-        // composition's placements left the generator.
-        const uint32_t saved = platform::RandSeed;
-        platform::RandSeed = m_seedAfterCompose;
-        dofx(m_fxOut, m_fxOld, m_fxNew, step, duration, c.EffectInUse);
-        platform::RandSeed = saved;
-        std::swap(screen, m_spareScreen);
-        screen.resize(width, height);
-        screen.writeDibRows(0, height, m_fxOut.Bits, m_fxOut.Info);
-        m_host.present(screen);
-        if (ExportMode)
-            keepExportFrame(&m_fxOut, nullptr);
+        // composition's placements left the generator. A window's frame is
+        // made in its own image, on every core; an export's as a picture.
+        QImage* direct = ExportMode ? nullptr : m_host.screenImage();
+        if (direct) {
+            uint32_t seed = m_seedAfterCompose;
+            dofxToScreen(*direct, m_fxOld, m_fxNew, step, duration, c.EffectInUse, seed);
+            m_host.presentScreen();
+        } else {
+            const uint32_t saved = platform::RandSeed;
+            platform::RandSeed = m_seedAfterCompose;
+            dofx(m_fxOut, m_fxOld, m_fxNew, step, duration, c.EffectInUse);
+            platform::RandSeed = saved;
+            std::swap(screen, m_spareScreen);
+            screen.resize(width, height);
+            screen.writeDibRows(0, height, m_fxOut.Bits, m_fxOut.Info);
+            m_host.present(screen);
+            if (ExportMode)
+                keepExportFrame(&m_fxOut, nullptr);
+        }
     } else {
         m_host.present(composed);
         if (ExportMode && !(again && m_exportIsLast))

@@ -11,6 +11,7 @@
 #include "show/compose.h"
 #include "show/slide.h"
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -42,6 +43,12 @@ public:
     virtual void prepareSound(const QString& file);
     // The mouse pointer over the show.
     virtual void setCursorHidden(bool hidden) = 0;
+    // The image the window shows, for a transition frame to be made in
+    // place (Format_RGB32, top-down, the surface's size once written), or
+    // null when frames come through present only (the default). Once it
+    // is written the engine calls presentScreen.
+    virtual QImage* screenImage();
+    virtual void presentScreen();
 };
 
 // A host without a window: a surface of a fixed size, no sound and no

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "raster/rasterio.h"
+#include "show/rowpool.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -448,11 +449,44 @@ void TShowForm::present(const platform::GdiBitmap& frame)
 {
     // A frame presented again unchanged (a slide standing still, a pause)
     // is on the screen already.
-    if (!m_frame.isNull() && frame.image().cacheKey() == m_presentedKey)
+    const QImage& image = frame.image();
+    if (!m_frame.isNull() && image.cacheKey() == m_presentedKey)
         return;
     ++m_presents;
-    m_presentedKey = frame.image().cacheKey();
-    frame.toScreenImage(m_frame);
+    m_presentedKey = image.cacheKey();
+    if (image.isNull()) {
+        m_frame = QImage();
+    } else {
+        // Into the screen's format, the rows shared among the cores.
+        if (m_frame.size() != image.size() || m_frame.format() != QImage::Format_RGB32)
+            m_frame = QImage(image.size(), QImage::Format_RGB32);
+        if (!m_frame.isNull()) {
+            // The pixels are taken once: scanLine() on a thread would count
+            // a detach on the shared image.
+            uchar* out = m_frame.bits();
+            const qsizetype stride = m_frame.bytesPerLine();
+            const int height = image.height(), bands = std::min(height, 4 * RowPool::shared().threads());
+            RowPool::shared().run(bands, [&](int band) {
+                for (int y = band * height / bands; y < (band + 1) * height / bands; ++y)
+                    platform::BgrRowToRgb32(image.constScanLine(y), reinterpret_cast<uint32_t*>(out + y * stride),
+                                            image.width());
+            });
+        }
+    }
+    if (!m_frame.isNull())
+        m_frame.setDevicePixelRatio(ShowPaintBox1->devicePixelRatioF());
+    ShowPaintBox1->update();
+}
+
+QImage* TShowForm::screenImage()
+{
+    return &m_frame;
+}
+
+void TShowForm::presentScreen()
+{
+    ++m_presents;
+    m_presentedKey = 0;
     if (!m_frame.isNull())
         m_frame.setDevicePixelRatio(ShowPaintBox1->devicePixelRatioF());
     ShowPaintBox1->update();

@@ -116,6 +116,8 @@ private:
     void playSound(const QString& file) override;
     void prepareSound(const QString& file) override;
     void setCursorHidden(bool hidden) override;
+    QImage* screenImage() override;
+    void presentScreen() override;
 
     void FormCreate();
     void syncButtons();
