@@ -33,6 +33,25 @@ inline Region wholeSurface(const Frame& f)
 // 2 bottom left, 3 bottom right.
 Region cornerRegion(const Frame& f, int32_t corner);
 
+// The scatter effects (21, 26 to 29) draw from the generator pixel by pixel,
+// and how many numbers a pixel draws depends on the numbers before it: the
+// draws are one chain through the whole frame. To split a frame into bands
+// of rows, the chain is walked first, in order, and leaves which pixels are
+// new as a mask; the bands then copy by the mask. A frame whose scatter is
+// set draws by its mask; without one it draws as it goes from *seed (an
+// output like the pictures, all rows in one call).
+struct ScatterMask {
+    Region region{};            // the pixels that draw
+    size_t words = 0;           // 64-bit words per row of the region
+    std::vector<uint64_t> bits; // bit x - x0 of word row (y - y0): the pixel is new
+};
+
+// For effects 21 and 26 to 29 on a surface with a grid: makes the frame's
+// draws from seed, in the rules' order, leaves seed where they leave it,
+// fills mask and returns true. Other effects (and surfaces without a grid,
+// where the scatter draws nothing) return false and change nothing.
+bool drawScatter(const Frame& f, int32_t effect, uint32_t& seed, ScatterMask& mask);
+
 // transitioneffects.cpp
 void fxNone(const Frame& f); // the start picture, also for numbers without an effect
 void fxAlphaBlend(const Frame& f);
