@@ -6,8 +6,9 @@
 //
 // A job is a number of parts, each done exactly once by one of the threads
 // or by the calling thread, which takes parts itself and returns when all
-// are done. Parts must be independent of each other: which thread does
-// which part, and in what order, is left to chance.
+// are done. Which thread does which part is left to chance; parts are taken
+// in the order of their numbers, though, so a part may wait for a lower
+// numbered one to get on (it has begun by then), never for a higher one.
 
 #include <functional>
 #include <memory>

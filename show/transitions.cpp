@@ -163,15 +163,31 @@ void dofxToScreen(QImage& out, const TDibRecord& oldPic, const TDibRecord& newPi
     f.oStride = -bytesPerLine;
     f.oBytes = 4;
     const TransitionEffect& chosen = effectOf(effect);
-    // The scatter effects' draws are one chain through the frame, made
-    // here; the bands then only copy by their outcome.
+    // The scatter effects' draws are one chain through the frame: one part
+    // walks it, from the bottom row up, while the bands, bottom first, copy
+    // by its outcome as its rows come.
     transition::ScatterMask mask;
-    if (transition::drawScatter(f, chosen.number, seed, mask))
+    const bool scatter = transition::planScatter(f, chosen.number, mask);
+    if (scatter)
         f.scatter = &mask;
 
+    if (int64_t(W) * H < kBandsFrom) {
+        if (scatter)
+            seed = transition::drawScatter(f, seed, mask);
+        chosen.render(f);
+        return;
+    }
     RowPool& pool = RowPool::shared();
-    const int bands = int64_t(W) * H < kBandsFrom ? 1 : std::min(H, 4 * pool.threads());
-    pool.run(bands, [&](int band) {
+    const int bands = std::min(H, 4 * pool.threads());
+    const int first = scatter ? 1 : 0; // the parts before the bands
+    // Parts are handed out in order, so the walk has begun before any band
+    // waits for it; on one thread the walk is done before the first band.
+    pool.run(first + bands, [&](int index) {
+        if (index < first) {
+            seed = transition::drawScatter(f, seed, mask);
+            return;
+        }
+        const int band = index - first;
         TransitionFrame part = f;
         part.y0 = int32_t(int64_t(H) * band / bands);
         part.y1 = int32_t(int64_t(H) * (band + 1) / bands);

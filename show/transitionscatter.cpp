@@ -362,7 +362,10 @@ void scatterFromMask(const Frame& f, const ScatterMask& mask)
 #if defined(LUMIVOX_SCATTER_SSSE3)
     const bool fast = f.oBytes == 4 && platform::UseSsse3();
 #endif
+    int32_t rowsDone = 0;
     for (int32_t y = std::max(int32_t(r.y0), f.y0); y < yEnd; ++y) {
+        if (rowsDone <= y - int32_t(r.y0))
+            rowsDone = mask.waitForRows(y - int32_t(r.y0) + 1);
         const size_t off = f.rowOffset(y);
         const uint8_t* a = f.a + off;
         const uint8_t* b = f.b + off;
@@ -490,7 +493,7 @@ void fxScatterCorner(const Frame& f, int32_t corner)
 
 } // namespace
 
-bool drawScatter(const Frame& f, int32_t effect, uint32_t& seed, ScatterMask& mask)
+bool planScatter(const Frame& f, int32_t effect, ScatterMask& mask)
 {
     if (!hasGrid(f))
         return false;
@@ -503,12 +506,29 @@ bool drawScatter(const Frame& f, int32_t effect, uint32_t& seed, ScatterMask& ma
     const Region& r = mask.region;
     mask.words = size_t(r.x1 - r.x0 + 63) / 64;
     mask.bits.assign(mask.words * size_t(r.y1 - r.y0), 0);
-    seed = walkScatter(f, r, seed, [&](int32_t y, RowTest test, const uint32_t* decided, const StateWindow& row) {
+    mask.rowsDone.store(0, std::memory_order_relaxed);
+    return true;
+}
+
+uint32_t drawScatter(const Frame& f, uint32_t seed, ScatterMask& mask)
+{
+    const Region& r = mask.region;
+    // Whoever waits for rows is let go however the walk ends.
+    struct Release {
+        ScatterMask& mask;
+        ~Release()
+        {
+            mask.rowsDone.store(int32_t(mask.region.y1 - mask.region.y0), std::memory_order_release);
+            mask.rowsDone.notify_all();
+        }
+    } release{mask};
+    return walkScatter(f, r, seed, [&](int32_t y, RowTest test, const uint32_t* decided, const StateWindow& row) {
         if (test != RowTest::Never)
             packRow(decided, int32_t(r.x1 - r.x0), row, test == RowTest::Always,
                     mask.bits.data() + size_t(y - r.y0) * mask.words);
+        mask.rowsDone.store(int32_t(y - r.y0 + 1), std::memory_order_release);
+        mask.rowsDone.notify_all();
     });
-    return true;
 }
 
 void fxScatterAll(const Frame& f) { fxScatter(f, wholeSurface(f)); }
