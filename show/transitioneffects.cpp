@@ -256,8 +256,11 @@ void fxZoom(const Frame& f)
         int32_t dst, src, len;
     };
     std::vector<Run> runs;
+    std::vector<int32_t> sourceColumn(size_t(f.oBytes == 4 ? zw : 0));
     for (int32_t i = 0; i < zw; ++i) {
         const int32_t sx = int32_t(int64_t(i) * f.W / zw);
+        if (f.oBytes == 4)
+            sourceColumn[size_t(i)] = sx;
         if (!runs.empty() && runs.back().src + runs.back().len == sx)
             ++runs.back().len;
         else
@@ -280,8 +283,13 @@ void fxZoom(const Frame& f)
                     std::memcpy(o + size_t(r.dst) * 3, b + size_t(r.src) * 3, size_t(r.len) * 3);
             }
         } else {
-            for (const Run& r : runs)
-                pixelsToRgb32(b + size_t(r.src) * 3, f.outAt(y, r.dst), size_t(r.len));
+            // Runs are short while the picture is small: one pixel at a time.
+            uint8_t* o = f.outAt(y, x0);
+            for (int32_t i = 0; i < zw; ++i) {
+                const uint8_t* p = b + size_t(sourceColumn[size_t(i)]) * 3;
+                const uint32_t word = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                std::memcpy(o + size_t(i) * 4, &word, 4);
+            }
         }
     }
 }
