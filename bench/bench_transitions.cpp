@@ -1,4 +1,4 @@
-// bench_transitions WIDTH HEIGHT [FRAMES] [ROUNDS]
+// bench_transitions [--screen] WIDTH HEIGHT [FRAMES] [ROUNDS]
 //
 // Times dofx for every effect 1..36 on two noisy 24-bit pictures of the
 // given size: FRAMES frames (default 25) spread evenly over a 1000 ms
@@ -12,6 +12,20 @@
 //   effect 1 mean 0.412 max 0.431 Alphableding
 //   setup 35 38.2
 //
+// With --screen, what a frame costs the show window instead, as wall time
+// (the fastest of the rounds) with every core the program uses:
+// - old: dofx into a 24-bit picture, its copy into the window's 24-bit
+//   bitmap and that bitmap's conversion to the screen's RGB32 image, one
+//   thread, as the window has made its frames so far;
+// - new: dofxToScreen into the RGB32 image, its rows split over the
+//   worker threads.
+//
+//   screen 1 old mean 9.812 max 10.100 new mean 3.120 max 3.402 Alphableding
+//
+// Both modes end with the peak resident memory of the run:
+//
+//   peak VmHWM 152.3 MB
+//
 // scripts/bench-transitions sets these against ffmpeg's xfade.
 
 #include "platform/random.h"
@@ -19,11 +33,18 @@
 #include "raster/rasterio.h"
 #include "show/transitions.h"
 
+#include "platform/gdi.h"
+
+#include <QImage>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -34,6 +55,44 @@ double now()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The wall time in milliseconds: the frame as the show waits for it, its
+// threads included.
+double wallNow()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The peak resident memory of this process so far, in MB (VmHWM).
+double peakMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+// The mean and the largest of the fastest of `rounds` runs of frame(e) for
+// `frames` times spread over the transition.
+template <typename Frame>
+std::pair<double, double> timeFrames(int frames, int rounds, int duration, double (*clock)(), Frame&& frame)
+{
+    double sum = 0, worst = 0;
+    for (int i = 0; i < frames; ++i) {
+        const int e = int(int64_t(i) * duration / (frames - 1));
+        double best = 1e30;
+        for (int r = 0; r < rounds; ++r) {
+            const double start = clock();
+            frame(e);
+            best = std::min(best, clock() - start);
+        }
+        sum += best;
+        worst = std::max(worst, best);
+    }
+    return {sum / frames, worst};
 }
 
 void fillNoise(raster::TDibRecord& dib, uint32_t seed)
@@ -50,8 +109,13 @@ void fillNoise(raster::TDibRecord& dib, uint32_t seed)
 
 int main(int argc, char** argv)
 {
+    const bool screenMode = argc > 1 && std::strcmp(argv[1], "--screen") == 0;
+    if (screenMode) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "Aufruf: bench_transitions BREITE HOEHE [BILDER] [RUNDEN]\n");
+        std::fprintf(stderr, "Aufruf: bench_transitions [--screen] BREITE HOEHE [BILDER] [RUNDEN]\n");
         return 1;
     }
     const int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
@@ -71,28 +135,39 @@ int main(int argc, char** argv)
     fillNoise(b.get(), 2);
 
     const auto effects = show::transitionEffects();
+    platform::GdiBitmap bitmap(w, h);
+    QImage screen;
     for (int effect = 1; effect <= show::kTransitionEffectCount; ++effect) {
         platform::RandSeed = 17;
         const double setupStart = now();
         show::dofx(out.get(), a.get(), b.get(), duration / 2, duration, effect);
         const double setup = now() - setupStart;
-        double sum = 0, worst = 0;
-        for (int i = 0; i < frames; ++i) {
-            const int e = int(int64_t(i) * duration / (frames - 1));
-            double best = 1e30;
-            for (int r = 0; r < rounds; ++r) {
+        if (screenMode) {
+            const auto old = timeFrames(frames, rounds, duration, wallNow, [&](int e) {
                 platform::RandSeed = 17;
-                const double start = now();
                 show::dofx(out.get(), a.get(), b.get(), e, duration, effect);
-                best = std::min(best, now() - start);
-            }
-            sum += best;
-            worst = std::max(worst, best);
+                bitmap.writeDibRows(0, h, out->Bits, out->Info);
+                bitmap.toScreenImage(screen);
+            });
+            screen = QImage(); // the new path makes its own, as the window will
+            const auto fresh = timeFrames(frames, rounds, duration, wallNow, [&](int e) {
+                uint32_t seed = 17;
+                show::dofxToScreen(screen, a.get(), b.get(), e, duration, effect, seed);
+            });
+            std::printf("screen %d old mean %.4f max %.4f new mean %.4f max %.4f %s\n", effect, old.first,
+                        old.second, fresh.first, fresh.second, effects[size_t(effect)].label);
+        } else {
+            const auto times = timeFrames(frames, rounds, duration, now, [&](int e) {
+                platform::RandSeed = 17;
+                show::dofx(out.get(), a.get(), b.get(), e, duration, effect);
+            });
+            std::printf("effect %d mean %.4f max %.4f %s\n", effect, times.first, times.second,
+                        effects[size_t(effect)].label);
         }
-        std::printf("effect %d mean %.4f max %.4f %s\n", effect, sum / frames, worst, effects[size_t(effect)].label);
         if (effect == 35)
             std::printf("setup 35 %.1f\n", setup);
         std::fflush(stdout);
     }
+    std::printf("peak VmHWM %.1f MB\n", peakMb());
     return 0;
 }

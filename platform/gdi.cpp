@@ -495,6 +495,17 @@ __attribute__((target("ssse3"))) void bgrRowToRgb32Ssse3(const uint8_t* in, uint
 
 } // namespace
 
+void BgrRowToRgb32(const uint8_t* in, uint32_t* out, int width)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (UseSsse3()) {
+        bgrRowToRgb32Ssse3(in, out, width);
+        return;
+    }
+#endif
+    bgrRowToRgb32Plain(in, out, width);
+}
+
 void GdiBitmap::toScreenImage(QImage& out) const
 {
     if (m_image.isNull()) {

@@ -128,6 +128,11 @@ private:
     QImage m_image;
 };
 
+// width pixels of a 24-bit row (blue, green, red bytes) as 0xFFRRGGBB words,
+// the screen's Format_RGB32: the conversion toScreenImage makes, on the
+// processor's fast path where there is one.
+void BgrRowToRgb32(const uint8_t* in, uint32_t* out, int width);
+
 // What a device does; the drawing calls below dispatch to it. Concrete
 // devices override the queries and the transfers; a transfer that a device
 // cannot make reports failure as the Windows call would.

@@ -3,6 +3,7 @@
 
 #include "platform/cpu.h"
 
+#include <memory>
 #include <mutex>
 
 #if defined(__SSE2__)
@@ -26,8 +27,11 @@ struct SpiralTables {
     std::vector<uint16_t> jagged; // 36
 };
 
+// The tables for the last size asked for. A frame holds on to the tables it
+// draws from, so a change of size elsewhere never pulls them away under it;
+// the lock is held only while they are looked up or made.
 std::mutex g_spiralMutex;
-SpiralTables g_spiral;
+std::shared_ptr<const SpiralTables> g_spiral;
 
 // The smallest progress L with L > score.
 uint16_t firstProgress(double score)
@@ -193,21 +197,25 @@ void spansUpTo(const uint16_t* first, int32_t W, int32_t L, SpanList& spans)
         spans.add(runStart, W);
 }
 
-// The tables for a W x H surface, made unless they are there already; the
-// caller holds g_spiralMutex.
-void ensureSpiralTables(int32_t W, int32_t H)
+// The tables for a W x H surface, made unless they are there already.
+std::shared_ptr<const SpiralTables> spiralTables(int32_t W, int32_t H)
 {
-    if (g_spiral.width != W || g_spiral.height != H)
-        buildSpiralTables(g_spiral, W, H);
+    std::lock_guard<std::mutex> lock(g_spiralMutex);
+    if (!g_spiral || g_spiral->width != W || g_spiral->height != H) {
+        g_spiral.reset(); // the old size's tables go first, unless a frame still draws from them
+        auto tables = std::make_shared<SpiralTables>();
+        buildSpiralTables(*tables, W, H);
+        g_spiral = std::move(tables);
+    }
+    return g_spiral;
 }
 
 void fxSpiral(const Frame& f, bool jagged)
 {
-    std::lock_guard<std::mutex> lock(g_spiralMutex);
-    ensureSpiralTables(f.W, f.H);
-    const std::vector<uint16_t>& table = jagged ? g_spiral.jagged : g_spiral.smooth;
+    const std::shared_ptr<const SpiralTables> tables = spiralTables(f.W, f.H);
+    const std::vector<uint16_t>& table = jagged ? tables->jagged : tables->smooth;
     SpanList spans(f.W);
-    for (int32_t y = 0; y < f.H; ++y) {
+    for (int32_t y = f.y0; y < f.y1; ++y) {
         spansUpTo(table.data() + size_t(y) * size_t(f.W), f.W, f.L, spans);
         emitRowSpans(f, y, spans);
     }
@@ -226,8 +234,7 @@ void prepareSpiralTable(int32_t width, int32_t height)
 {
     if (width < 1 || height < 1)
         return;
-    std::lock_guard<std::mutex> lock(transition::g_spiralMutex);
-    transition::ensureSpiralTables(width, height);
+    transition::spiralTables(width, height);
 }
 
 } // namespace show

@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 // The effects that need neither the generator nor a table: the blend, the
 // zoom, and those whose every row is a few runs of new pixels worked out
@@ -46,6 +49,44 @@ void blendBytes(const uint8_t* a, const uint8_t* b, uint8_t* o, size_t n, int32_
         o[i] = uint8_t((a[i] * (1024 - L) + b[i] * L) >> 10);
 }
 
+// The same blend to the screen's format: 4 pixels at a time, each spread
+// to blue, green, red, 0 before the blend, which keeps the 0 (both sides
+// are 0 there), and the 0xFF set after it.
+void blendPixelsToRgb32Plain(const uint8_t* a, const uint8_t* b, uint8_t* o, int32_t n, int32_t L)
+{
+    for (int32_t x = 0; x < n; ++x, a += 3, b += 3, o += 4) {
+        uint32_t word = 0xFF000000u;
+        for (int c = 0; c < 3; ++c)
+            word |= uint32_t((a[c] * (1024 - L) + b[c] * L) >> 10) << (8 * c);
+        std::memcpy(o, &word, 4);
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define LUMIVOX_BLEND_SSSE3 1
+
+__attribute__((target("ssse3"))) void blendPixelsToRgb32Ssse3(const uint8_t* a, const uint8_t* b, uint8_t* o,
+                                                               int32_t n, int32_t L)
+{
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i weight = _mm_set1_epi16(int16_t(L));
+    const __m128i zero = _mm_setzero_si128();
+    int32_t x = 0;
+    // Each load reads 16 bytes for 4 pixels (12 bytes): stop while 16 remain.
+    for (; 3 * (x + 4) + 4 <= 3 * n; x += 4) {
+        const __m128i va = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 3 * x)), order);
+        const __m128i vb = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 3 * x)), order);
+        const __m128i alo = _mm_unpacklo_epi8(va, zero), ahi = _mm_unpackhi_epi8(va, zero);
+        const __m128i blo = _mm_unpacklo_epi8(vb, zero), bhi = _mm_unpackhi_epi8(vb, zero);
+        const __m128i rlo = _mm_add_epi16(alo, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(blo, alo), 6), weight));
+        const __m128i rhi = _mm_add_epi16(ahi, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(bhi, ahi), 6), weight));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * x), _mm_or_si128(_mm_packus_epi16(rlo, rhi), alpha));
+    }
+    blendPixelsToRgb32Plain(a + 3 * x, b + 3 * x, o + 4 * x, n - x, L);
+}
+#endif
+
 } // namespace
 
 void fxAlphaBlend(const Frame& f)
@@ -58,8 +99,24 @@ void fxAlphaBlend(const Frame& f)
         copyRows(f, f.b, 0, f.H);
         return;
     }
-    // Row padding is blended too; it is a copy of the start picture's there.
-    blendBytes(f.a, f.b, f.o, f.stride * size_t(f.H), f.L);
+    if (f.oBytes == 3 && f.oStride == ptrdiff_t(f.stride)) {
+        // Row padding is blended too; it is a copy of the start picture's there.
+        const size_t from = f.rowOffset(f.y0);
+        blendBytes(f.a + from, f.b + from, f.outRow(f.y0), f.stride * size_t(f.y1 - f.y0), f.L);
+        return;
+    }
+    auto blendRow = blendPixelsToRgb32Plain;
+#if defined(LUMIVOX_BLEND_SSSE3)
+    if (platform::UseSsse3())
+        blendRow = blendPixelsToRgb32Ssse3;
+#endif
+    for (int32_t y = f.y0; y < f.y1; ++y) {
+        const size_t off = f.rowOffset(y);
+        if (f.oBytes == 4)
+            blendRow(f.a + off, f.b + off, f.outRow(y), f.W, f.L);
+        else
+            blendBytes(f.a + off, f.b + off, f.outRow(y), size_t(f.W) * 3, f.L);
+    }
 }
 
 void fxNone(const Frame& f)
@@ -74,7 +131,7 @@ void fxWipeLeft(const Frame& f)
 {
     SpanList spans(f.W);
     spans.add(0, (f.W * f.L) >> 10);
-    for (int32_t y = 0; y < f.H; ++y)
+    for (int32_t y = f.y0; y < f.y1; ++y)
         emitRow(f, y, spans);
 }
 
@@ -83,7 +140,7 @@ void fxWipeRight(const Frame& f)
     // W - x < c, so x > W - c.
     SpanList spans(f.W);
     spans.add(f.W - ((f.W * f.L) >> 10) + 1, f.W);
-    for (int32_t y = 0; y < f.H; ++y)
+    for (int32_t y = f.y0; y < f.y1; ++y)
         emitRow(f, y, spans);
 }
 
@@ -144,7 +201,7 @@ void fxCurtain(const Frame& f, int32_t kind)
 {
     SpanList spans(f.W);
     const int64_t aroundMax = std::max(f.cx, f.W - 1 - f.cx);
-    for (int32_t y = 0; y < f.H; ++y) {
+    for (int32_t y = f.y0; y < f.y1; ++y) {
         spans.clear();
         switch (kind) {
         case 6:
@@ -199,8 +256,11 @@ void fxZoom(const Frame& f)
         int32_t dst, src, len;
     };
     std::vector<Run> runs;
+    std::vector<int32_t> sourceColumn(size_t(f.oBytes == 4 ? zw : 0));
     for (int32_t i = 0; i < zw; ++i) {
         const int32_t sx = int32_t(int64_t(i) * f.W / zw);
+        if (f.oBytes == 4)
+            sourceColumn[size_t(i)] = sx;
         if (!runs.empty() && runs.back().src + runs.back().len == sx)
             ++runs.back().len;
         else
@@ -208,18 +268,28 @@ void fxZoom(const Frame& f)
     }
     copyRows(f, f.a, 0, y0);
     copyRows(f, f.a, y0 + zh, f.H);
-    for (int32_t y = y0; y < y0 + zh; ++y) {
+    for (int32_t y = std::max(y0, f.y0); y < std::min(y0 + zh, f.y1); ++y) {
         const int32_t sy = int32_t(int64_t(y - y0) * f.H / zh);
-        uint8_t* o = f.o + f.rowOffset(y);
         const uint8_t* a = f.a + f.rowOffset(y);
         const uint8_t* b = f.b + f.rowOffset(sy);
-        std::memcpy(o, a, size_t(x0) * 3);
-        std::memcpy(o + size_t(x0 + zw) * 3, a + size_t(x0 + zw) * 3, size_t(f.W - x0 - zw) * 3);
-        for (const Run& r : runs) {
-            if (r.len == 1)
-                std::memcpy(o + size_t(r.dst) * 3, b + size_t(r.src) * 3, 3);
-            else
-                std::memcpy(o + size_t(r.dst) * 3, b + size_t(r.src) * 3, size_t(r.len) * 3);
+        putPixels(f, f.outAt(y, 0), a, size_t(x0));
+        putPixels(f, f.outAt(y, x0 + zw), a + size_t(x0 + zw) * 3, size_t(f.W - x0 - zw));
+        if (f.oBytes == 3) {
+            uint8_t* o = f.outRow(y);
+            for (const Run& r : runs) {
+                if (r.len == 1)
+                    std::memcpy(o + size_t(r.dst) * 3, b + size_t(r.src) * 3, 3);
+                else
+                    std::memcpy(o + size_t(r.dst) * 3, b + size_t(r.src) * 3, size_t(r.len) * 3);
+            }
+        } else {
+            // Runs are short while the picture is small: one pixel at a time.
+            uint8_t* o = f.outAt(y, x0);
+            for (int32_t i = 0; i < zw; ++i) {
+                const uint8_t* p = b + size_t(sourceColumn[size_t(i)]) * 3;
+                const uint32_t word = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                std::memcpy(o + size_t(i) * 4, &word, 4);
+            }
         }
     }
 }
@@ -388,7 +458,7 @@ void addDistanceRange(SpanList& spans, int32_t cx, int64_t lo, int64_t hi)
 void fxCircleClosing(const Frame& f)
 {
     SpanList spans(f.W);
-    for (int32_t y = 0; y < f.H; ++y) {
+    for (int32_t y = f.y0; y < f.y1; ++y) {
         spans.clear();
         const int64_t dy = y - f.cy;
         const int64_t q = int64_t(f.Rs) * f.Rs - dy * dy;
@@ -406,7 +476,7 @@ void fxCircleClosing(const Frame& f)
 void fxCircleOpening(const Frame& f)
 {
     SpanList spans(f.W);
-    for (int32_t y = 0; y < f.H; ++y) {
+    for (int32_t y = f.y0; y < f.y1; ++y) {
         spans.clear();
         const int64_t dy = y - f.cy;
         const int64_t q = int64_t(f.Rg) * f.Rg - dy * dy;
@@ -436,7 +506,7 @@ void fxRings(const Frame& f)
             rings.push_back({sLo, sHi});
     }
     SpanList spans(f.W);
-    for (int32_t y = 0; y < f.H; ++y) {
+    for (int32_t y = f.y0; y < f.y1; ++y) {
         spans.clear();
         const int64_t dy2 = int64_t(y - f.cy) * (y - f.cy);
         for (const Ring& ring : rings) {
@@ -536,7 +606,7 @@ void fxRadar(const Frame& f, bool doubled)
     SpanList spans(f.W);
     const double theta = f.theta;
     const int32_t rightMax = f.W - 1 - f.cx;
-    for (int32_t y = 0; y < f.H; ++y) {
+    for (int32_t y = f.y0; y < f.y1; ++y) {
         spans.clear();
         const int32_t dy = y - f.cy;
         const int32_t rightMin = dy == 0 ? 1 : 0; // the centre pixel takes no new colour

@@ -7,6 +7,8 @@
 
 #include "show/transitionrows.h"
 
+#include <atomic>
+
 namespace show::transition {
 
 // The grid of effects 19 to 29: cells ph wide and pw high, counted from the
@@ -32,6 +34,45 @@ inline Region wholeSurface(const Frame& f)
 // The cells within m of a corner (22 to 29): 0 top left, 1 top right,
 // 2 bottom left, 3 bottom right.
 Region cornerRegion(const Frame& f, int32_t corner);
+
+// The scatter effects (21, 26 to 29) draw from the generator pixel by pixel,
+// and how many numbers a pixel draws depends on the numbers before it: the
+// draws are one chain through the whole frame. To split a frame into bands
+// of rows, one thread walks the chain, in order, and leaves which pixels are
+// new as a mask, row after row; the bands copy by the mask as its rows come.
+// A frame whose scatter is set draws by its mask; without one it draws as
+// it goes from *seed (an output like the pictures, all rows in one call).
+struct ScatterMask {
+    Region region{};            // the pixels that draw
+    size_t words = 0;           // 64-bit words per row of the region
+    std::vector<uint64_t> bits; // bit x - x0 of word row (y - y0): the pixel is new
+    // The rows of the region, from its bottom, whose bits are final.
+    std::atomic<int32_t> rowsDone{0};
+
+    // Returns once at least `rows` rows are done, with what they hold
+    // visible; returns the rows done.
+    int32_t waitForRows(int32_t rows) const
+    {
+        int32_t done = rowsDone.load(std::memory_order_acquire);
+        while (done < rows) {
+            rowsDone.wait(done, std::memory_order_acquire);
+            done = rowsDone.load(std::memory_order_acquire);
+        }
+        return done;
+    }
+};
+
+// For effects 21 and 26 to 29 on a surface with a grid: gives mask its
+// region and room for its bits, with no row done, and returns true. Other
+// effects (and surfaces without a grid, where the scatter draws nothing)
+// return false.
+bool planScatter(const Frame& f, int32_t effect, ScatterMask& mask);
+
+// Makes the frame's draws into a mask from planScatter, from seed in the
+// rules' order, and returns the state they leave. Each row is released to
+// waitForRows as soon as it is done; when the call ends, all rows are
+// released, whether it ends by returning or by an exception.
+uint32_t drawScatter(const Frame& f, uint32_t seed, ScatterMask& mask);
 
 // transitioneffects.cpp
 void fxNone(const Frame& f); // the start picture, also for numbers without an effect

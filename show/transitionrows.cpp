@@ -1,22 +1,47 @@
 #include "show/transitionrows.h"
 
+#include "platform/gdi.h"
+
 namespace show::transition {
+
+void pixelsToRgb32(const uint8_t* src, uint8_t* dst, size_t n)
+{
+    if (n == 1) {
+        const uint32_t word = 0xFF000000u | uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
+        std::memcpy(dst, &word, 4);
+        return;
+    }
+    platform::BgrRowToRgb32(src, reinterpret_cast<uint32_t*>(dst), int(n));
+}
+
+void copyRows(const Frame& f, const uint8_t* src, int32_t y0, int32_t y1)
+{
+    y0 = std::max(y0, f.y0);
+    y1 = std::min(y1, f.y1);
+    if (y1 <= y0)
+        return;
+    if (f.oBytes == 3 && f.oStride == ptrdiff_t(f.stride)) {
+        std::memcpy(f.outRow(y0), src + f.rowOffset(y0), size_t(y1 - y0) * f.stride);
+        return;
+    }
+    for (int32_t y = y0; y < y1; ++y)
+        putPixels(f, f.outRow(y), src + f.rowOffset(y), size_t(f.W));
+}
 
 void emitRow(const Frame& f, int32_t y, const SpanList& list)
 {
     const size_t off = f.rowOffset(y);
     const uint8_t* a = f.a + off;
     const uint8_t* b = f.b + off;
-    uint8_t* o = f.o + off;
     int32_t x = 0;
     for (const Span& sp : list.spans()) {
         if (sp.x0 > x)
-            std::memcpy(o + size_t(x) * 3, a + size_t(x) * 3, size_t(sp.x0 - x) * 3);
-        std::memcpy(o + size_t(sp.x0) * 3, b + size_t(sp.x0) * 3, size_t(sp.x1 - sp.x0) * 3);
+            putPixels(f, f.outAt(y, x), a + size_t(x) * 3, size_t(sp.x0 - x));
+        putPixels(f, f.outAt(y, sp.x0), b + size_t(sp.x0) * 3, size_t(sp.x1 - sp.x0));
         x = sp.x1;
     }
     if (x < f.W)
-        std::memcpy(o + size_t(x) * 3, a + size_t(x) * 3, size_t(f.W - x) * 3);
+        putPixels(f, f.outAt(y, x), a + size_t(x) * 3, size_t(f.W - x));
 }
 
 void emitRowSpans(const Frame& f, int32_t y, const SpanList& spans)
@@ -31,10 +56,10 @@ void emitRowSpans(const Frame& f, int32_t y, const SpanList& spans)
 
 void emitRows(const Frame& f, const std::vector<uint8_t>& take)
 {
-    int32_t y = 0;
-    while (y < f.H) {
+    int32_t y = f.y0;
+    while (y < f.y1) {
         int32_t end = y + 1;
-        while (end < f.H && take[size_t(end)] == take[size_t(y)])
+        while (end < f.y1 && take[size_t(end)] == take[size_t(y)])
             ++end;
         copyRows(f, take[size_t(y)] ? f.b : f.a, y, end);
         y = end;
@@ -51,15 +76,15 @@ void emitSeparable(const Frame& f, const std::vector<uint8_t>& rowTake, const Sp
         emitRows(f, rowTake);
         return;
     }
-    int32_t y = 0;
-    while (y < f.H) {
+    int32_t y = f.y0;
+    while (y < f.y1) {
         if (rowTake[size_t(y)]) {
             emitRow(f, y, columns);
             ++y;
             continue;
         }
         int32_t end = y + 1;
-        while (end < f.H && !rowTake[size_t(end)])
+        while (end < f.y1 && !rowTake[size_t(end)])
             ++end;
         copyRows(f, f.a, y, end);
         y = end;

@@ -23,13 +23,33 @@
 
 namespace show {
 
+namespace transition {
+struct ScatterMask;
+}
+
 // One frame of a transition. Rows are counted from the bottom (y = 0 is the
 // bottom row), as the pictures store them and as the pixel rules count them.
+//
+// The output is either a picture like the two inputs (3 bytes a pixel: blue,
+// green, red; dofx) or the screen's format (4 bytes a pixel: blue, green,
+// red, 0xFF), stored in either row order: o points at the bottom row and
+// oStride leads from a row to the one above it, negative for an image stored
+// top-down. A call fills the rows y0..y1-1 of the output and no other, so
+// that bands of rows can be made side by side.
 struct TransitionFrame {
     const uint8_t* a = nullptr; // start picture A, bottom row first
     const uint8_t* b = nullptr; // target picture B
-    uint8_t* o = nullptr;       // output O
-    size_t stride = 0;          // bytes per row, the same in all three
+    size_t stride = 0;          // bytes per row of A and B
+    uint8_t* o = nullptr;       // output O: its bottom row
+    ptrdiff_t oStride = 0;      // from an output row to the one above it
+    int32_t oBytes = 3;         // bytes per output pixel: 3 or 4
+    int32_t y0 = 0, y1 = 0;     // the rows this call fills
+    // The generator the scatter effects draw from when they draw as they
+    // go; left where their draws leave it.
+    uint32_t* seed = nullptr;
+    // Or the scatter effects' draws made beforehand, as the mask of new
+    // pixels (for bands; see transitioneffects.h).
+    const transition::ScatterMask* scatter = nullptr;
     int32_t W = 0;              // width in pixels
     int32_t H = 0;              // height in pixels
     int32_t e = 0;              // elapsed time in ms, 0..T
@@ -53,6 +73,10 @@ struct TransitionFrame {
     double theta = 0;           // e * 2pi / T: radar sweep angle
 
     size_t rowOffset(int32_t y) const { return size_t(y) * stride; }
+    uint8_t* outRow(int32_t y) const { return o + ptrdiff_t(y) * oStride; }
+    uint8_t* outAt(int32_t y, int32_t x) const { return outRow(y) + ptrdiff_t(x) * oBytes; }
+    // Whether row y is one of this call's.
+    bool owns(int32_t y) const { return y >= y0 && y < y1; }
 };
 
 namespace transition {
@@ -119,21 +143,33 @@ private:
     bool m_sorted = true;
 };
 
-// Rows [y0, y1) of the output copied whole from src.
-inline void copyRows(const Frame& f, const uint8_t* src, int32_t y0, int32_t y1)
+// n pixels of a picture (3 bytes each) to the screen's format.
+void pixelsToRgb32(const uint8_t* src, uint8_t* dst, size_t n);
+
+// n pixels of a picture (3 bytes each) to the output at dst.
+inline void putPixels(const Frame& f, uint8_t* dst, const uint8_t* src, size_t n)
 {
-    if (y1 > y0)
-        std::memcpy(f.o + f.rowOffset(y0), src + f.rowOffset(y0), size_t(y1 - y0) * f.stride);
+    if (f.oBytes == 3)
+        std::memcpy(dst, src, n * 3);
+    else
+        pixelsToRgb32(src, dst, n);
 }
 
+// Rows [y0, y1) of the output copied whole from src (A or B), as far as
+// they are this call's rows.
+void copyRows(const Frame& f, const uint8_t* src, int32_t y0, int32_t y1);
+
 // Row y: the spans from the target picture, the rest from the start picture.
+// The row must be one of the call's, as for every function below that
+// takes one.
 void emitRow(const Frame& f, int32_t y, const SpanList& list);
 
 // Row y as emitRow fills it, with whole-row copies when the spans take
 // nothing or everything.
 void emitRowSpans(const Frame& f, int32_t y, const SpanList& spans);
 
-// Whole rows: take[y] set means the row comes from the target picture.
+// Whole rows: take[y] set means the row comes from the target picture
+// (the call's rows of them).
 void emitRows(const Frame& f, const std::vector<uint8_t>& take);
 
 // Separable rules: a pixel is new when its row and its column both are.

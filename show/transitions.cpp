@@ -1,6 +1,11 @@
 #include "show/transitions.h"
 
+#include "show/rowpool.h"
 #include "show/transitioneffects.h"
+
+#include "platform/random.h"
+
+#include <QImage>
 
 #include <array>
 
@@ -67,23 +72,30 @@ std::span<const TransitionEffect> transitionEffects()
     return kEffects;
 }
 
-void dofx(TDibRecord& out, const TDibRecord& oldPic, const TDibRecord& newPic, int32_t elapsed, int32_t duration,
-          int32_t effect)
+namespace {
+
+// Whether the two pictures can be the inputs of a frame.
+bool inputsFit(const TDibRecord& oldPic, const TDibRecord& newPic)
+{
+    return oldPic.Bits && newPic.Bits && raster::DibBitCount(oldPic) == 24 && raster::DibBitCount(newPic) == 24 &&
+           raster::DibWidth(newPic) == raster::DibWidth(oldPic) &&
+           raster::DibHeight(newPic) == raster::DibHeight(oldPic) && newPic.BytesPerRow == oldPic.BytesPerRow &&
+           raster::DibWidth(oldPic) > 0 && raster::DibHeight(oldPic) > 0;
+}
+
+// The frame of one call, with every quantity of the rules worked out, all
+// rows to be filled; the output is left to the caller.
+TransitionFrame frameOf(const TDibRecord& oldPic, const TDibRecord& newPic, int32_t elapsed, int32_t duration)
 {
     const int32_t W = raster::DibWidth(oldPic), H = raster::DibHeight(oldPic);
-    if (!out.Bits || !oldPic.Bits || !newPic.Bits || raster::DibBitCount(oldPic) != 24 ||
-        raster::DibBitCount(newPic) != 24 || raster::DibBitCount(out) != 24 || raster::DibWidth(newPic) != W ||
-        raster::DibHeight(newPic) != H || raster::DibWidth(out) != W || raster::DibHeight(out) != H ||
-        oldPic.BytesPerRow != out.BytesPerRow || newPic.BytesPerRow != out.BytesPerRow)
-        return;
-
     TransitionFrame f;
     f.a = oldPic.Bits;
     f.b = newPic.Bits;
-    f.o = out.Bits;
-    f.stride = size_t(out.BytesPerRow);
+    f.stride = size_t(oldPic.BytesPerRow);
     f.W = W;
     f.H = H;
+    f.y0 = 0;
+    f.y1 = H;
     f.T = std::max(duration, 1);
     f.e = std::clamp(elapsed, 0, f.T);
     // Products with the elapsed time are formed wide so that long transitions
@@ -106,9 +118,81 @@ void dofx(TDibRecord& out, const TDibRecord& oldPic, const TDibRecord& newPic, i
     f.t = H / 40;
     f.K1 = int32_t(uint32_t(f.L * 80) >> 10);
     f.J1 = std::min(f.K1, 40);
+    return f;
+}
 
-    const TransitionEffect& chosen = effect >= 1 && effect <= 36 ? kEffects[size_t(effect)] : kEffects[0];
-    chosen.render(f);
+const TransitionEffect& effectOf(int32_t effect)
+{
+    return effect >= 1 && effect <= 36 ? kEffects[size_t(effect)] : kEffects[0];
+}
+
+// Surfaces below this many pixels are made on the calling thread in one
+// piece: waking the other threads would cost more than they save.
+constexpr int64_t kBandsFrom = 256 * 256;
+
+} // namespace
+
+void dofx(TDibRecord& out, const TDibRecord& oldPic, const TDibRecord& newPic, int32_t elapsed, int32_t duration,
+          int32_t effect)
+{
+    if (!out.Bits || !inputsFit(oldPic, newPic) || raster::DibBitCount(out) != 24 ||
+        raster::DibWidth(out) != raster::DibWidth(oldPic) || raster::DibHeight(out) != raster::DibHeight(oldPic) ||
+        oldPic.BytesPerRow != out.BytesPerRow)
+        return;
+    TransitionFrame f = frameOf(oldPic, newPic, elapsed, duration);
+    f.o = out.Bits;
+    f.oStride = ptrdiff_t(out.BytesPerRow);
+    f.oBytes = 3;
+    f.seed = &platform::RandSeed;
+    effectOf(effect).render(f);
+}
+
+void dofxToScreen(QImage& out, const TDibRecord& oldPic, const TDibRecord& newPic, int32_t elapsed,
+                  int32_t duration, int32_t effect, uint32_t& seed)
+{
+    if (!inputsFit(oldPic, newPic))
+        return;
+    const int32_t W = raster::DibWidth(oldPic), H = raster::DibHeight(oldPic);
+    if (out.width() != W || out.height() != H || out.format() != QImage::Format_RGB32 || !out.isDetached())
+        out = QImage(W, H, QImage::Format_RGB32);
+    if (out.isNull())
+        return;
+    TransitionFrame f = frameOf(oldPic, newPic, elapsed, duration);
+    const ptrdiff_t bytesPerLine = ptrdiff_t(out.bytesPerLine());
+    f.o = out.bits() + ptrdiff_t(H - 1) * bytesPerLine;
+    f.oStride = -bytesPerLine;
+    f.oBytes = 4;
+    const TransitionEffect& chosen = effectOf(effect);
+    // The scatter effects' draws are one chain through the frame: one part
+    // walks it, from the bottom row up, while the bands, bottom first, copy
+    // by its outcome as its rows come.
+    transition::ScatterMask mask;
+    const bool scatter = transition::planScatter(f, chosen.number, mask);
+    if (scatter)
+        f.scatter = &mask;
+
+    if (int64_t(W) * H < kBandsFrom) {
+        if (scatter)
+            seed = transition::drawScatter(f, seed, mask);
+        chosen.render(f);
+        return;
+    }
+    RowPool& pool = RowPool::shared();
+    const int bands = std::min(H, 4 * pool.threads());
+    const int first = scatter ? 1 : 0; // the parts before the bands
+    // Parts are handed out in order, so the walk has begun before any band
+    // waits for it; on one thread the walk is done before the first band.
+    pool.run(first + bands, [&](int index) {
+        if (index < first) {
+            seed = transition::drawScatter(f, seed, mask);
+            return;
+        }
+        const int band = index - first;
+        TransitionFrame part = f;
+        part.y0 = int32_t(int64_t(H) * band / bands);
+        part.y1 = int32_t(int64_t(H) * (band + 1) / bands);
+        chosen.render(part);
+    });
 }
 
 } // namespace show

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <span>
 
+class QImage;
+
 namespace show {
 
 using raster::TDibRecord;
@@ -46,6 +48,33 @@ constexpr int32_t kTransitionEffectCount = 36;
 void dofx(TDibRecord& out, const TDibRecord& oldPic, const TDibRecord& newPic, int32_t elapsed, int32_t duration,
           int32_t effect);
 
+// The same frame as dofx, made straight in the form a window paints: out
+// becomes a QImage of Format_RGB32 of the pictures' size, rows top-down,
+// every pixel 0xFFRRGGBB (bytes blue, green, red, 0xFF). Its pixels are
+// exactly dofx's output converted to that format, for every effect, time
+// and size.
+//
+// The generator's state is handed in and back through seed: the scatter
+// effects draw the same numbers from it that dofx draws from
+// platform::RandSeed and leave it where dofx leaves platform::RandSeed;
+// every other effect leaves it alone. platform::RandSeed is never touched.
+//
+// The rows are split into bands made side by side on the program's worker
+// threads (show/rowpool.h), the calling thread doing its share; small
+// surfaces are made on the calling thread alone. The call returns when the
+// frame is complete. Calls from several threads at once are safe (all but
+// one then work alone), as long as each has its own out and seed.
+//
+// oldPic and newPic are 24-bit pictures of the same size and row length;
+// when they are not, out and seed are left untouched. out's pixels are
+// reused when it already has that size and format and shares them with no
+// other image; otherwise it becomes a new image (a copy held elsewhere,
+// such as the frame a window still shows, keeps its pixels), and it is a
+// null image when there is no memory for one. elapsed and duration are
+// taken as dofx takes them.
+void dofxToScreen(QImage& out, const TDibRecord& oldPic, const TDibRecord& newPic, int32_t elapsed,
+                  int32_t duration, int32_t effect, uint32_t& seed);
+
 // The two spirals ("Spirale" and "Zackenspirale") draw from a table of each
 // pixel's first progress value, which depends on the surface size alone. The
 // engine keeps the tables for the last size and makes them anew, in the frame
@@ -53,6 +82,7 @@ void dofx(TDibRecord& out, const TDibRecord& oldPic, const TDibRecord& newPic, i
 // a large screen. prepareSpiralTable makes them beforehand for a surface of
 // width x height pixels (unless they are there for that size). It draws
 // nothing and leaves platform::RandSeed alone; sizes below 1 x 1 are ignored.
+// Safe to call from any thread.
 void prepareSpiralTable(int32_t width, int32_t height);
 
 } // namespace show

@@ -1,7 +1,6 @@
 #include "show/transitioneffects.h"
 
 #include "platform/cpu.h"
-#include "platform/random.h"
 
 #include <array>
 
@@ -12,7 +11,8 @@
 #include <tmmintrin.h>
 #endif
 
-// 21, 26 to 29: the scatter effects, which draw from platform::Random.
+// 21, 26 to 29: the scatter effects, which draw from the program's generator
+// (platform::Random's arithmetic), its state held by the frame.
 //
 // Per pixel, in order: r1 := Random(J); when (r1 + x) mod ph < J, also
 // r2 := Random(K), and the pixel is new when (r2 + y) mod pw < K.
@@ -25,15 +25,15 @@
 // The draws are made in the rules' order, rows from the bottom and columns
 // from the left; each pixel's test against its draw is a comparison of the
 // raw generator state against the bounds of its column's and its row's
-// window, and platform::RandSeed is left where the draws leave it.
+// window, and the generator is left where the draws leave it.
 
 namespace show::transition {
 
 namespace {
 
 // The step of platform::Random's generator (seed := seed * 134775813 + 1),
-// taken here many draws at a time; the scatter effects read and write
-// platform::RandSeed exactly as drawing through platform::Random would.
+// taken here many draws at a time; the scatter effects leave the state
+// exactly where drawing through platform::Random would.
 constexpr uint32_t kRandMul = 134775813u;
 
 struct StateWindow {
@@ -279,12 +279,127 @@ void scatterBlend(const uint32_t* v, int32_t n, const StateWindow& row, bool isM
     scatterBlendPlain(v, n, row, isMask, a, b, o, 0);
 }
 
-void fxScatter(const Frame& f, const Region& region)
+// Which pixels of a row are new, as bits (bit i of out[i / 64] for pixel
+// i), from what scatterRun left for them; out starts as zeros.
+void packRowPlain(const uint32_t* v, int32_t n, const StateWindow& row, bool isMask, uint64_t* out, int32_t from)
 {
-    if (!hasGrid(f)) {
-        fxNone(f);
-        return;
+    for (int32_t i = from; i < n; ++i) {
+        const bool on = isMask ? v[i] != 0 : uint64_t(uint32_t(v[i] - row.base)) >= row.width;
+        out[i >> 6] |= uint64_t(on) << (i & 63);
     }
+}
+
+void packRow(const uint32_t* v, int32_t n, const StateWindow& row, bool isMask, uint64_t* out)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if (platform::UseSse2()) {
+        const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u));
+        const __m128i base = _mm_set1_epi32(int32_t(row.base));
+        // As in scatterBlendSsse3: d >= width as the signed d' > (width - 1)'.
+        const __m128i limit = _mm_set1_epi32(int32_t(uint32_t(row.width - 1) ^ 0x80000000u));
+        for (; i + 16 <= n; i += 16) {
+            __m128i m[4];
+            for (int k = 0; k < 4; ++k) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i + 4 * k));
+                m[k] = isMask ? x : _mm_cmpgt_epi32(_mm_xor_si128(_mm_sub_epi32(x, base), sign), limit);
+            }
+            const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(m[0], m[1]), _mm_packs_epi32(m[2], m[3]));
+            out[i >> 6] |= uint64_t(uint32_t(_mm_movemask_epi8(bytes))) << (i & 63);
+        }
+    }
+#endif
+    packRowPlain(v, n, row, isMask, out, i);
+}
+
+// n pixels by the bits of word (bit i: pixel i from b, else from a) to
+// the output at o; avail pixels of the row start at a and b, n of them or
+// more.
+void pixelsByBitsPlain(const Frame& f, uint64_t word, const uint8_t* a, const uint8_t* b, uint8_t* o, int32_t n,
+                       int32_t from)
+{
+    for (int32_t i = from; i < n; ++i)
+        putPixels(f, o + size_t(i) * size_t(f.oBytes), ((word >> i) & 1 ? b : a) + size_t(i) * 3, 1);
+}
+
+#if defined(LUMIVOX_SCATTER_SSSE3)
+// Four 32-bit lanes set or clear by the 4 bits of the index.
+alignas(16) constexpr std::array<std::array<uint32_t, 4>, 16> kLaneMasks = [] {
+    std::array<std::array<uint32_t, 4>, 16> m{};
+    for (size_t i = 0; i < 16; ++i)
+        for (size_t k = 0; k < 4; ++k)
+            m[i][k] = (i >> k) & 1 ? ~0u : 0u;
+    return m;
+}();
+
+__attribute__((target("ssse3"))) void pixelsByBitsRgb32Ssse3(uint64_t word, const uint8_t* a, const uint8_t* b,
+                                                              uint8_t* o, int32_t n, int32_t avail)
+{
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    // Each load reads 16 bytes for 4 pixels (12 bytes): stop while 16 remain.
+    for (; i + 4 <= n && 3 * (i + 4) + 4 <= 3 * avail; i += 4) {
+        const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks[(word >> i) & 15].data()));
+        const __m128i va = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 3 * i)), order);
+        const __m128i vb = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 3 * i)), order);
+        const __m128i px = _mm_xor_si128(va, _mm_and_si128(_mm_xor_si128(va, vb), m));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * i), _mm_or_si128(px, alpha));
+    }
+    for (; i < n; ++i)
+        pixelsToRgb32(((word >> i) & 1 ? b : a) + size_t(i) * 3, o + size_t(i) * 4, 1);
+}
+#endif
+
+// The call's rows from the mask of new pixels.
+void scatterFromMask(const Frame& f, const ScatterMask& mask)
+{
+    const Region& r = mask.region;
+    const int32_t x0 = int32_t(r.x0), x1 = int32_t(r.x1), n = x1 - x0;
+    copyRows(f, f.a, 0, int32_t(r.y0));
+    copyRows(f, f.a, int32_t(r.y1), f.H);
+    const int32_t yEnd = std::min(int32_t(r.y1), f.y1);
+#if defined(LUMIVOX_SCATTER_SSSE3)
+    const bool fast = f.oBytes == 4 && platform::UseSsse3();
+#endif
+    int32_t rowsDone = 0;
+    for (int32_t y = std::max(int32_t(r.y0), f.y0); y < yEnd; ++y) {
+        if (rowsDone <= y - int32_t(r.y0))
+            rowsDone = mask.waitForRows(y - int32_t(r.y0) + 1);
+        const size_t off = f.rowOffset(y);
+        const uint8_t* a = f.a + off;
+        const uint8_t* b = f.b + off;
+        putPixels(f, f.outAt(y, 0), a, size_t(x0));
+        putPixels(f, f.outAt(y, x1), a + size_t(x1) * 3, size_t(f.W - x1));
+        const uint64_t* bits = mask.bits.data() + size_t(y - int32_t(r.y0)) * mask.words;
+        for (int32_t at = 0; at < n; at += 64) {
+            const int32_t count = std::min(64, n - at);
+            const uint64_t all = count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+            const uint64_t word = bits[size_t(at) >> 6];
+            const size_t px = size_t(x0 + at);
+            uint8_t* o = f.outAt(y, x0 + at);
+            if (word == 0)
+                putPixels(f, o, a + px * 3, size_t(count));
+            else if (word == all)
+                putPixels(f, o, b + px * 3, size_t(count));
+#if defined(LUMIVOX_SCATTER_SSSE3)
+            else if (fast)
+                pixelsByBitsRgb32Ssse3(word, a + px * 3, b + px * 3, o, count, f.W - x0 - at);
+#endif
+            else
+                pixelsByBitsPlain(f, word, a + px * 3, b + px * 3, o, count, 0);
+        }
+    }
+}
+
+// The draws of one frame over a region, in the rules' order, from seed;
+// returns the state they leave. For every row of the region, bottom first,
+// rowDone(y, test, decided, row) is told how the row's second tests come
+// out (row: the row's window of failing states) and, unless they never
+// pass, what decides each pixel of the region's columns (see scatterRun).
+template <typename RowDone>
+uint32_t walkScatter(const Frame& f, const Region& region, uint32_t seed, RowDone&& rowDone)
+{
     const int32_t x0 = int32_t(region.x0), x1 = int32_t(region.x1);
     const int32_t y0 = int32_t(region.y0), y1 = int32_t(region.y1);
     std::vector<ColumnTest> columns(size_t(std::max(x1 - x0, 0)));
@@ -294,14 +409,11 @@ void fxScatter(const Frame& f, const Region& region)
         columns[size_t(x - x0)] = columnTest(w);
         anyColumn = anyColumn || w.width != (uint64_t(1) << 32);
     }
-    uint32_t seed = platform::RandSeed;
-    copyRows(f, f.a, 0, y0);
-    copyRows(f, f.a, y1, f.H);
     if (!anyColumn || x1 == x0) {
         // No first test holds: one draw per pixel of the region, nothing new.
-        copyRows(f, f.a, y0, y1);
-        platform::RandSeed = advance(seed, uint64_t(x1 - x0) * uint64_t(y1 - y0));
-        return;
+        for (int32_t y = y0; y < y1; ++y)
+            rowDone(y, RowTest::Never, nullptr, StateWindow{});
+        return advance(seed, uint64_t(x1 - x0) * uint64_t(y1 - y0));
     }
     // The region's columns as runs, and the jumps over the longest run of
     // columns whose first test never holds.
@@ -324,25 +436,50 @@ void fxScatter(const Frame& f, const Region& region)
     std::vector<uint32_t> decided(size_t(x1 - x0));
     for (int32_t y = y0; y < y1; ++y) {
         const StateWindow row = failWindow(f.K, f.pw, y % f.pw);
+        RowTest test = RowTest::Drawn;
         if (row.width == uint64_t(1) << 32) {
+            test = RowTest::Never;
             seed = scatterRow<RowTest::Never>(seed, runs, columns.data(), jumps, row.base, decided.data());
-            copyRows(f, f.a, y, y + 1);
-            continue;
-        }
-        const bool always = row.width == 0;
-        if (always)
+        } else if (row.width == 0) {
+            test = RowTest::Always;
             seed = scatterRow<RowTest::Always>(seed, runs, columns.data(), jumps, row.base, decided.data());
-        else
+        } else {
             seed = scatterRow<RowTest::Drawn>(seed, runs, columns.data(), jumps, row.base, decided.data());
-        const size_t off = f.rowOffset(y);
-        const uint8_t* a = f.a + off;
-        uint8_t* o = f.o + off;
-        std::memcpy(o, a, size_t(x0) * 3);
-        std::memcpy(o + size_t(x1) * 3, a + size_t(x1) * 3, size_t(f.W - x1) * 3);
-        const size_t at = size_t(x0) * 3;
-        scatterBlend(decided.data(), x1 - x0, row, always, a + at, f.b + off + at, o + at);
+        }
+        rowDone(y, test, decided.data(), row);
     }
-    platform::RandSeed = seed;
+    return seed;
+}
+
+// Drawing as it goes, into an output like the pictures (dofx).
+void fxScatter(const Frame& f, const Region& region)
+{
+    if (!hasGrid(f)) {
+        fxNone(f);
+        return;
+    }
+    if (f.scatter) {
+        scatterFromMask(f, *f.scatter);
+        return;
+    }
+    const int32_t x0 = int32_t(region.x0), x1 = int32_t(region.x1);
+    copyRows(f, f.a, 0, int32_t(region.y0));
+    copyRows(f, f.a, int32_t(region.y1), f.H);
+    *f.seed = walkScatter(f, region, *f.seed,
+                          [&](int32_t y, RowTest test, const uint32_t* decided, const StateWindow& row) {
+                              if (test == RowTest::Never) {
+                                  copyRows(f, f.a, y, y + 1);
+                                  return;
+                              }
+                              const size_t off = f.rowOffset(y);
+                              const uint8_t* a = f.a + off;
+                              uint8_t* o = f.outRow(y);
+                              std::memcpy(o, a, size_t(x0) * 3);
+                              std::memcpy(o + size_t(x1) * 3, a + size_t(x1) * 3, size_t(f.W - x1) * 3);
+                              const size_t at = size_t(x0) * 3;
+                              scatterBlend(decided, x1 - x0, row, test == RowTest::Always, a + at,
+                                           f.b + off + at, o + at);
+                          });
 }
 
 void fxScatterCorner(const Frame& f, int32_t corner)
@@ -355,6 +492,44 @@ void fxScatterCorner(const Frame& f, int32_t corner)
 }
 
 } // namespace
+
+bool planScatter(const Frame& f, int32_t effect, ScatterMask& mask)
+{
+    if (!hasGrid(f))
+        return false;
+    if (effect == 21)
+        mask.region = wholeSurface(f);
+    else if (effect >= 26 && effect <= 29)
+        mask.region = cornerRegion(f, effect - 26);
+    else
+        return false;
+    const Region& r = mask.region;
+    mask.words = size_t(r.x1 - r.x0 + 63) / 64;
+    mask.bits.assign(mask.words * size_t(r.y1 - r.y0), 0);
+    mask.rowsDone.store(0, std::memory_order_relaxed);
+    return true;
+}
+
+uint32_t drawScatter(const Frame& f, uint32_t seed, ScatterMask& mask)
+{
+    const Region& r = mask.region;
+    // Whoever waits for rows is let go however the walk ends.
+    struct Release {
+        ScatterMask& mask;
+        ~Release()
+        {
+            mask.rowsDone.store(int32_t(mask.region.y1 - mask.region.y0), std::memory_order_release);
+            mask.rowsDone.notify_all();
+        }
+    } release{mask};
+    return walkScatter(f, r, seed, [&](int32_t y, RowTest test, const uint32_t* decided, const StateWindow& row) {
+        if (test != RowTest::Never)
+            packRow(decided, int32_t(r.x1 - r.x0), row, test == RowTest::Always,
+                    mask.bits.data() + size_t(y - r.y0) * mask.words);
+        mask.rowsDone.store(int32_t(y - r.y0 + 1), std::memory_order_release);
+        mask.rowsDone.notify_all();
+    });
+}
 
 void fxScatterAll(const Frame& f) { fxScatter(f, wholeSurface(f)); }
 

@@ -1,3 +1,4 @@
+#include "show/rowpool.h"
 #include "show/transitions.h"
 
 #include "platform/cpu.h"
@@ -8,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using raster::DibGuard;
@@ -98,6 +103,45 @@ DibGuard render(const Pair& p, int e, int T, int effect, uint32_t seed = 0)
     return out;
 }
 
+// Switches the processor's fast paths off for a scope.
+struct PlainPaths {
+    explicit PlainPaths(bool plain) { platform::SetPlainPathsOnly(plain); }
+    ~PlainPaths() { platform::ResetPlainPaths(); }
+};
+
+// A 24-bit bottom-up picture as the screen's format would hold it: rows
+// top-down, each pixel the bytes blue, green, red, 0xFF.
+std::vector<uint8_t> asScreenBytes(const TDibRecord& dib)
+{
+    const int w = raster::DibWidth(dib), h = raster::DibHeight(dib);
+    std::vector<uint8_t> bytes(size_t(w) * size_t(h) * 4);
+    uint8_t* p = bytes.data();
+    for (int top = 0; top < h; ++top)
+        for (int x = 0; x < w; ++x, p += 4) {
+            std::memcpy(p, at(dib, x, h - 1 - top), 3);
+            p[3] = 0xFF;
+        }
+    return bytes;
+}
+
+// The first pixel (x, y from the top) where a screen image differs from the
+// expected bytes, or "".
+std::string firstScreenDifference(const QImage& image, const std::vector<uint8_t>& expected, int w, int h)
+{
+    if (image.format() != QImage::Format_RGB32 || image.width() != w || image.height() != h)
+        return "not an RGB32 image of " + std::to_string(w) + "x" + std::to_string(h);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = image.constScanLine(y);
+        const uint8_t* want = expected.data() + size_t(y) * size_t(w) * 4;
+        if (std::memcmp(row, want, size_t(w) * 4) != 0)
+            for (int x = 0; x < w; ++x)
+                if (std::memcmp(row + 4 * x, want + 4 * x, 4) != 0)
+                    return "first difference at x " + std::to_string(x) + ", y " + std::to_string(y) +
+                           " from the top";
+    }
+    return {};
+}
+
 } // namespace
 
 TEST(Transitions, EffectListLabels)
@@ -170,10 +214,6 @@ TEST(Transitions, EngineEqualsThePixelRules)
     };
     // Once with the processor's fast paths, once with the plain versions
     // beside them (all but the largest size, which adds nothing there).
-    struct PlainPaths {
-        explicit PlainPaths(bool plain) { platform::SetPlainPathsOnly(plain); }
-        ~PlainPaths() { platform::ResetPlainPaths(); }
-    };
     for (const bool plain : {false, true})
     for (const Size& size : sizes) {
         if (plain && size.w * size.h > 100000)
@@ -366,4 +406,124 @@ TEST(Transitions, PicturesThatDoNotFitAreLeftAlone)
     show::dofx(out.get(), p.a.get(), palette.get(), 500, 1000, 1);
     for (uint32_t i = 0; i < raster::DibSizeImage(out.get()); ++i)
         ASSERT_EQ(out->Bits[i], 0x5A);
+}
+
+// The frame made for the screen against dofx's frame converted: the same
+// pixels for every effect (and the numbers without one), at the ends of the
+// transition and times between, on sizes from a single pixel through odd
+// widths and sizes split into bands of rows up to 4K; the generator handed
+// back where dofx leaves the program's, which stays untouched.
+TEST(Transitions, ScreenFrameEqualsConvertedDofx)
+{
+    struct Size {
+        int w, h, times;
+    };
+    const Size sizes[] = {
+        {1, 1, 2},     {3, 2, 2},     {7, 5, 3},      {19, 17, 3},     {21, 23, 4},     {61, 37, 4},
+        {257, 199, 3}, {333, 250, 4}, {1021, 767, 2}, {1920, 1080, 1}, {3840, 2160, 0},
+    };
+    const int durations[] = {1, 7, 1000, 3001};
+    uint32_t pick = 777;
+    auto random = [&pick](uint32_t n) {
+        pick = pick * 1103515245u + 12345u;
+        return (pick >> 8) % n;
+    };
+    for (const bool plain : {false, true})
+        for (const Size& size : sizes) {
+            if (plain && size.w * size.h > 100000)
+                continue;
+            SCOPED_TRACE(plain ? "plain" : "fast");
+            const PlainPaths paths(plain);
+            const Pair p = noisyPair(size.w, size.h, uint32_t(size.w * 7 + size.h));
+            DibGuard old = picture(size.w, size.h);
+            QImage screen; // kept from frame to frame, as a window keeps it
+            for (int effect = -1; effect <= 37; ++effect)
+                for (int i = 0; i < size.times + 1; ++i) {
+                    const int T = durations[random(4)];
+                    // The end of the transition on the largest size; elsewhere the
+                    // start, the end and times spread over it.
+                    const int e = size.times == 0 || i == 1 ? T : i == 0 ? 0 : int(random(uint32_t(T) + 1));
+                    const uint32_t start = random(1u << 24) * 977u + 3u;
+                    const std::string name = frameName(effect, size.w, size.h, e, T);
+                    platform::RandSeed = start;
+                    show::dofx(old.get(), p.a.get(), p.b.get(), e, T, effect);
+                    const uint32_t dofxSeed = platform::RandSeed;
+                    const std::vector<uint8_t> expected = asScreenBytes(old.get());
+
+                    const uint32_t untouched = start ^ 0xA5A5A5A5u;
+                    platform::RandSeed = untouched;
+                    uint32_t seed = start;
+                    show::dofxToScreen(screen, p.a.get(), p.b.get(), e, T, effect, seed);
+                    ASSERT_EQ(firstScreenDifference(screen, expected, size.w, size.h), "") << name;
+                    ASSERT_EQ(seed, dofxSeed) << name;
+                    ASSERT_EQ(platform::RandSeed, untouched) << name;
+                }
+        }
+}
+
+TEST(Transitions, ScreenFrameKeepsWhatItDoesNotOwn)
+{
+    const Pair p = noisyPair(300, 260, 4);
+    uint32_t seed = 99;
+    QImage screen;
+    show::dofxToScreen(screen, p.a.get(), p.b.get(), 0, 1000, 21, seed);
+    const std::vector<uint8_t> first = asScreenBytes(p.a.get());
+    ASSERT_EQ(firstScreenDifference(screen, first, 300, 260), "");
+
+    // A copy still on show keeps its pixels while the next frame is made.
+    const QImage shown = screen;
+    show::dofxToScreen(screen, p.a.get(), p.b.get(), 1000, 1000, 1, seed);
+    EXPECT_EQ(firstScreenDifference(shown, first, 300, 260), "");
+    EXPECT_EQ(firstScreenDifference(screen, asScreenBytes(p.b.get()), 300, 260), "");
+
+    // Pictures that do not fit: neither the image nor the generator moves.
+    const std::vector<uint8_t> last = asScreenBytes(p.b.get());
+    DibGuard narrow = picture(299, 260), palette;
+    raster::newdib(palette.out(), 300, 260, 8, nullptr, 0);
+    DibGuard none;
+    for (const TDibRecord* other : {&narrow.get(), &palette.get(), &none.get()}) {
+        seed = 1234;
+        show::dofxToScreen(screen, p.a.get(), *other, 500, 1000, 21, seed);
+        EXPECT_EQ(seed, 1234u);
+        EXPECT_EQ(firstScreenDifference(screen, last, 300, 260), "");
+    }
+}
+
+// The pool does every part once, whoever asks and however it is asked:
+// from several threads at once, from inside a part, and with a part that
+// throws; and it ends its threads when it goes.
+TEST(Transitions, RowPoolDoesEveryPartOnce)
+{
+    for (const int workers : {0, 3}) {
+        show::RowPool pool(workers);
+        EXPECT_EQ(pool.threads(), workers + 1);
+        auto check = [&pool](int count) {
+            std::vector<std::atomic<int>> done(size_t(count) * 5);
+            pool.run(count, [&](int i) {
+                done[size_t(i) * 5].fetch_add(1);
+                // A job from inside a part runs there.
+                pool.run(4, [&](int k) { done[size_t(i) * 5 + 1 + size_t(k)].fetch_add(1); });
+            });
+            for (size_t i = 0; i < done.size(); ++i)
+                if (done[i].load() != 1)
+                    return false;
+            return true;
+        };
+        bool other = false;
+        std::thread second([&] { other = check(300); });
+        EXPECT_TRUE(check(500));
+        second.join();
+        EXPECT_TRUE(other);
+
+        std::atomic<int> ran{0};
+        EXPECT_THROW(pool.run(50,
+                              [&](int i) {
+                                  ran.fetch_add(1);
+                                  if (i == 7)
+                                      throw std::runtime_error("part 7");
+                              }),
+                     std::runtime_error);
+        // The pool is still usable afterwards.
+        EXPECT_TRUE(check(40));
+    }
 }
