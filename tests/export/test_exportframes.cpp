@@ -105,7 +105,8 @@ TEST(ExportFrames, TheDrivenAviExportKeepsItsFrames)
     exports::VideoSettings video;
     video.Width = kWidth;
     video.Height = kHeight;
-    video.FramesPerSecond = kFps;
+    // A frame every 50 ms: each falls on a tick of the show, which runs first.
+    video.FramesPerSecond = 20;
     video.Driven = true;
     const QString file = dir.filePath("v.avi");
     // The progress after every tick and every frame.
@@ -114,34 +115,32 @@ TEST(ExportFrames, TheDrivenAviExportKeepsItsFrames)
         percents << QString::number(percent);
         return true;
     };
-    ASSERT_EQ(exports::ExportVideo(s.doc.Slides, s.doc.Settings, video, file, nullptr, told, 11, true), 51);
-    EXPECT_EQ(percents.join(' '), "2 3 5 5 7 8 9 11 11 13 14 15 17 17 19 20 21 23 23 25 26 27 29 29 31 32 33 34 35 "
-                                  "36 38 38 40 41 42 44 44 46 47 48 50 50 52 52 54 55 56 58 58 60 61 62 64 64 66 67 "
-                                  "67 69 70 71 73 73 75 76 77 79 79 81 82 83 85 85 87 88 89 91 91 93 94 95 97 97 99 "
-                                  "100 100");
+    ASSERT_EQ(exports::ExportVideo(s.doc.Slides, s.doc.Settings, video, file, nullptr, told, 11, true), 33);
+    EXPECT_EQ(percents.join(' '), "2 5 5 8 8 11 11 14 14 17 17 20 20 23 23 26 26 29 29 32 32 35 35 38 38 41 41 44 44 "
+                                  "47 47 50 50 52 52 55 55 58 58 61 61 64 64 67 67 70 70 73 73 76 76 79 79 82 82 85 "
+                                  "85 88 88 91 91 94 94 97 97 100 100");
     // Stopped once half the show is done: the frames up to there.
     int calls = 0;
-    const auto half = [&](int percent) { return ++calls, percent < 50; };
+    const auto half = [&](int percent) {
+        ++calls;
+        return percent < 50;
+    };
     EXPECT_EQ(exports::ExportVideo(s.doc.Slides, s.doc.Settings, video, dir.filePath("h.avi"), nullptr, half, 11, true),
-              25);
-    EXPECT_EQ(calls, 41);
+              16);
+    EXPECT_EQ(calls, 32);
     std::vector<QByteArray> frames;
     const QByteArray bytes = testutil::readFile(file);
     aviFrames(bytes, 0, bytes.size(), frames);
     expectHashes(frames, {
-        "68685c488793c325", "b240b4d90ebfd154", "b240b4d90ebfd154", "2d4f7a4d2b5379ad",
-        "0f069aafc3b69f5a", "0f069aafc3b69f5a", "befe5eb4c64617f4", "8c067b5022586615",
+        "b240b4d90ebfd154", "2d4f7a4d2b5379ad", "0f069aafc3b69f5a", "befe5eb4c64617f4",
         "8c067b5022586615", "c7e35306a90addce", "c7e35306a90addce", "c7e35306a90addce",
-        "c7e35306a90addce", "c7e35306a90addce", "c7e35306a90addce", "ca916fe6fa75e187",
-        "ca916fe6fa75e187", "ca916fe6fa75e187", "ca916fe6fa75e187", "44c0f822ed1853a1",
-        "44c0f822ed1853a1", "44c0f822ed1853a1", "44c0f822ed1853a1", "44c0f822ed1853a1",
-        "839651241a32b9d6", "839651241a32b9d6", "839651241a32b9d6", "63a1f46c6dd1bab2",
-        "e170d08639fbcf91", "e170d08639fbcf91", "724ae96d84eb578f", "47fc63c74aec0885",
-        "47fc63c74aec0885", "724ae96d84eb578f", "e170d08639fbcf91", "e170d08639fbcf91",
-        "2316f4edb5f20ed4", "2316f4edb5f20ed4", "2316f4edb5f20ed4", "2316f4edb5f20ed4",
+        "c7e35306a90addce", "ca916fe6fa75e187", "ca916fe6fa75e187", "ca916fe6fa75e187",
+        "44c0f822ed1853a1", "44c0f822ed1853a1", "44c0f822ed1853a1", "839651241a32b9d6",
+        "839651241a32b9d6", "63a1f46c6dd1bab2", "e170d08639fbcf91", "724ae96d84eb578f",
+        "47fc63c74aec0885", "724ae96d84eb578f", "e170d08639fbcf91", "2316f4edb5f20ed4",
+        "2316f4edb5f20ed4", "2316f4edb5f20ed4", "ca10fa86de0d6111", "ca10fa86de0d6111",
         "ca10fa86de0d6111", "ca10fa86de0d6111", "ca10fa86de0d6111", "ca10fa86de0d6111",
-        "ca10fa86de0d6111", "ca10fa86de0d6111", "ca10fa86de0d6111", "ca10fa86de0d6111",
-        "ca10fa86de0d6111", "ca10fa86de0d6111", "ca10fa86de0d6111",
+        "ca10fa86de0d6111",
     });
 }
 

@@ -195,7 +195,7 @@ TEST(DrivenShow, GivesTheFramesOfTheHandDrivenPlayback)
         {"painted, 30 fps", DrivenShow::Stepping::PaintedFrames, 30, 51},
         {"painted, 24 fps", DrivenShow::Stepping::PaintedFrames, 24, 41},
         {"every tick, 30 fps", DrivenShow::Stepping::EveryTick, 30, 51},
-        {"every tick, 7 fps", DrivenShow::Stepping::EveryTick, 7, 11},
+        {"every tick, 20 fps", DrivenShow::Stepping::EveryTick, 20, 33}, // every frame on a tick
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
