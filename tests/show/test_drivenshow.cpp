@@ -265,3 +265,35 @@ TEST(DrivenShow, StoppingBetweenTicksTakesNoFrame)
     EXPECT_NE(show.FrameAt(150).Image, nullptr);
     EXPECT_EQ(show.NextTickMs(), 200);
 }
+
+TEST(DrivenShow, SmoothFramesArePaintedAtTheClocksWholeMillisecondsBeforeThem)
+{
+    // Notes the show time of every paint.
+    class PaintClock : public SilentShowHost {
+    public:
+        using SilentShowHost::SilentShowHost;
+        uint32_t start = 0;
+        std::vector<uint32_t> paints;
+        void present(const platform::GdiBitmap&) override { paints.push_back(platform::GetTickCount() - start); }
+    };
+    SmallShow s;
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth);
+        PaintClock host(kSize);
+        DrivenShow show(s.doc.Slides, s.doc.Settings, {DrivenShow::Stepping::PaintedFrames, kSize, smooth}, &host);
+        host.start = show.StartTick();
+        ASSERT_TRUE(show.Start(5));
+        EXPECT_EQ(show.playback().Smooth, smooth);
+        host.paints.clear();
+        // Frames 1 and 2 at 30 frames per second, and one on the tick at
+        // 100 ms.
+        for (double at : {1000.0 / 30, 2000.0 / 30, 100.0}) {
+            const DrivenShow::Frame f = show.FrameAt(at);
+            EXPECT_EQ(f.Ms, at);
+            ASSERT_NE(f.Image, nullptr);
+        }
+        // The ticks at 50 and 100 ms change no slide and do not run; each
+        // frame paints with the clock at its whole milliseconds.
+        EXPECT_EQ(host.paints, std::vector<uint32_t>({33, 66, 100}));
+    }
+}
