@@ -501,14 +501,16 @@ bool VideoExportPage::progressShown(int64_t done, int64_t total)
 }
 
 exports::Mp4Result VideoExportPage::ExportMp4(show::TDynaArray& slides, const show::TShowSettings& settings,
-                                              const QString& path)
+                                              const QString& path, bool smooth)
 {
+    exports::Mp4Settings video = Mp4Settings();
+    video.Smooth = smooth;
     startRun();
     exports::Mp4Result result;
     {
         InputBlocker blocker(Mp4CancelBtn, [this] { Mp4CancelBtnClick(); });
         QCoreApplication::processEvents();
-        result = exports::ExportMp4(slides, settings, Mp4Settings(), path,
+        result = exports::ExportMp4(slides, settings, video, path,
                                     [this](int64_t done, int64_t total) { return progressShown(done, total); });
     }
     setExporting(false);

@@ -47,8 +47,10 @@ public:
     // Exports the show as an MP4 into path with the page's settings,
     // showing the progress here; "Abbrechen" ends it with the video so far.
     // A failure is told in a message box. While it runs the editor takes
-    // no input but that button.
-    exports::Mp4Result ExportMp4(show::TDynaArray& slides, const show::TShowSettings& settings, const QString& path);
+    // no input but that button. smooth: frames at their exact show times
+    // (Mp4Settings::Smooth).
+    exports::Mp4Result ExportMp4(show::TDynaArray& slides, const show::TShowSettings& settings, const QString& path,
+                                 bool smooth = false);
     // Exports the show as an AVI into path with the page's settings. In
     // real time it plays in window, which Escape closes. Without time
     // pressure the progress shows here (and goes to percent when given,

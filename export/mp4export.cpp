@@ -2,9 +2,8 @@
 
 #include "export/showsound.h"
 #include "export/yuv420.h"
-#include "platform/clock.h"
 #include "raster/rasterio.h"
-#include "show/playback.h"
+#include "show/drivenshow.h"
 
 #include <QDir>
 #include <QFile>
@@ -372,49 +371,26 @@ Mp4Result exportMp4(show::TDynaArray& slides, const show::TShowSettings& setting
         return failed(error == AVERROR_ENCODER_NOT_FOUND || error == AVERROR(EINVAL) ? encoderError()
                                                                                   : writeError(error));
 
-    // The show in export mode on a window of the video's size, as the driven
-    // AVI export plays it: nothing shown, nothing sounding.
-    show::SilentShowHost host(QSize(width, height));
-    show::ShowPlayback playback(slides, settings, host);
-    playback.ExportMode = true;
-    playback.ExportWidth = width;
-    playback.ExportHeight = height;
-    raster::newdib(&playback.ExportFrame, width, height, 24, nullptr, 0);
-    if (!playback.ExportFrame.Bits)
+    // The show in export mode on a window of the video's size: nothing
+    // shown, nothing sounding. Its ticks only change slides; every frame is
+    // painted at its own time.
+    show::DrivenShow driven(slides, settings,
+                            {show::DrivenShow::Stepping::PaintedFrames, QSize(width, height), video.Smooth});
+    if (!driven.frame().Bits)
         return failed(QStringLiteral("Fehler: nicht genug Speicher f\u00fcr diese Operation!"));
-    std::memset(playback.ExportFrame.Bits, 0, raster::DibSizeImage(playback.ExportFrame));
-
-    platform::ManualClock clock(platform::GetTickCount());
-    const uint32_t start = clock.now();
-    if (!playback.StartShow(useSeed ? std::optional<uint32_t>(seed) : std::nullopt))
+    if (!driven.Start(useSeed ? std::optional<uint32_t>(seed) : std::nullopt))
         return failed(cannotCreate());
 
     bool cancelled = false;
     int64_t frames = 0;
-    int64_t nextTick = 50;
-    int64_t paintedAt = -1;
-    while (!host.closed && frames < total) {
-        const int64_t frameMs = Mp4FrameMs(frames, fps);
-        if (nextTick <= frameMs) {
-            // The show's own tick moves the slides on and paints. A tick
-            // that changes nothing would only paint what the next frame
-            // paints again at its own time, so only ticks at which the
-            // slide's time is over are run (an export has no pause and no
-            // music to look after).
-            clock.set(start + uint32_t(nextTick));
-            if (uint32_t(clock.now() - playback.SlideStart) >=
-                uint32_t(playback.GroupDuration(playback.CurrentIndex))) {
-                playback.Timer1Timer();
-                paintedAt = nextTick;
-            }
-            nextTick += 50;
-            continue;
-        }
-        clock.set(start + uint32_t(frameMs));
-        if (paintedAt != frameMs)
-            playback.PaintCycle();
-        paintedAt = frameMs;
-        if (writer.addPicture(playback.ExportFrame, playback.ExportSerial, frames) < 0)
+    while (frames < total) {
+        // Smooth: the exact time of the frame, between the clock's
+        // milliseconds.
+        const double at = video.Smooth ? double(frames) * 1000.0 / fps : double(Mp4FrameMs(frames, fps));
+        const show::DrivenShow::Frame frame = driven.FrameAt(at);
+        if (!frame.Image)
+            break;
+        if (writer.addPicture(*frame.Image, frame.Serial, frames) < 0)
             break;
         ++frames;
         if (writer.addSound(pass.Spans, frames * kMixRate / fps, false) < 0)
@@ -424,11 +400,11 @@ Mp4Result exportMp4(show::TDynaArray& slides, const show::TShowSettings& setting
             break;
         }
     }
-    playback.EndShow();
+    driven.End();
     if (writer.error() == 0 && frames == 0) {
         // Stopped before its first frame: still a valid video of one frame
         // rather than an empty file.
-        writer.addPicture(playback.ExportFrame, playback.ExportSerial, 0);
+        writer.addPicture(driven.frame(), driven.serial(), 0);
         frames = 1;
     }
     writer.addSound(pass.Spans, frames * kMixRate / fps, true);

@@ -40,6 +40,9 @@ struct Mp4Settings {
     int32_t Crf = kMp4DefaultCrf;
     // The sound track instead of the show's own sound ("" for the show's).
     QString AudioFile;
+    // Smooth playback: frame n at exactly n * 1000 / fps ms, pictures on a
+    // path placed to the sub-pixel; otherwise at Mp4FrameMs(n, fps).
+    bool Smooth = false;
 };
 
 enum class Mp4Status {

@@ -4,7 +4,7 @@
 #include "platform/mci.h"
 #include "platform/midilength.h"
 #include "platform/midisynth.h"
-#include "show/playback.h"
+#include "show/drivenshow.h"
 
 #include <QFile>
 
@@ -183,13 +183,12 @@ bool decodeWithFfmpeg(const QString& path, PcmSound& out, int64_t maxFrames)
 // sound device gives, so that the show's own rules decide what plays when.
 class ListeningHost : public show::ShowHost {
 public:
-    ListeningHost(SoundLibrary* sounds, ShowSoundPass& pass, uint32_t start)
-        : m_sounds(sounds), m_pass(pass), m_start(start)
-    {
-    }
-    bool closed = false;
+    ListeningHost(SoundLibrary* sounds, ShowSoundPass& pass) : m_sounds(sounds), m_pass(pass) {}
+    // The clock's value at show time 0.
+    uint32_t start = 0;
 
-    void closeShow() override { closed = true; }
+    // The driven show notes when the pass is over.
+    void closeShow() override {}
     // Nothing is drawn: the pass is about time and sound only.
     QSize surfaceSize() const override { return QSize(0, 0); }
     void present(const platform::GdiBitmap&) override {}
@@ -251,7 +250,7 @@ public:
     }
 
 private:
-    int64_t nowFrame() const { return FrameAtMs(int64_t(platform::GetTickCount() - m_start)); }
+    int64_t nowFrame() const { return FrameAtMs(int64_t(platform::GetTickCount() - start)); }
 
     const PcmSound* lookup(QString file) const
     {
@@ -283,7 +282,6 @@ private:
     const PcmSound* m_music = nullptr;
     int m_musicSpan = -1;
     int m_soundSpan = -1;
-    uint32_t m_start;
 };
 
 } // namespace
@@ -335,21 +333,14 @@ ShowSoundPass PlayShowSound(show::TDynaArray& slides, const show::TShowSettings&
     // group whatever its end mode.
     show::TShowSettings once = settings;
     once.EndMode = show::emQuit;
-    platform::ManualClock clock(platform::GetTickCount());
-    const uint32_t start = clock.now();
-    ListeningHost host(sounds, pass, start);
-    show::ShowPlayback playback(slides, once, host);
-    if (!playback.StartShow())
+    ListeningHost host(sounds, pass);
+    show::DrivenShow driven(slides, once, {}, &host);
+    host.start = driven.StartTick();
+    if (!driven.Start())
         return pass;
-    int64_t at = 0;
-    while (!host.closed) {
-        at += 50;
-        clock.set(start + uint32_t(at));
-        playback.Timer1Timer();
-    }
-    pass.LengthMs = at;
+    pass.LengthMs = driven.RunToEnd();
     host.finish();
-    playback.EndShow();
+    driven.End();
     return pass;
 }
 

@@ -1,10 +1,9 @@
 #include "export/videoexport.h"
 
-#include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/wavfile.h"
 #include "raster/rasterio.h"
-#include "show/playback.h"
+#include "show/drivenshow.h"
 #include "show/showform.h"
 
 #include <QFile>
@@ -24,57 +23,33 @@ void fail(const QString& text)
     MessageBox(text, QStringLiteral("Fehler"), MsgIcon::Error);
 }
 
-// One pass of the show in milliseconds, group by group (at least 1).
-int64_t showLength(const ShowPlayback& playback, const TDynaArray& slides)
-{
-    int64_t total = 0;
-    for (int32_t i = 0; i < int32_t(slides.Count()); i = CollageGroup(slides, i).End)
-        total += playback.GroupDuration(i);
-    return std::max<int64_t>(total, 1);
-}
-
-// The show played with the clock driven: ticks every 50 ms and frames every
-// interval, in time order, a tick first when both are due.
+// The show played with the clock driven: every 50 ms tick runs, and a frame
+// is taken every interval, a tick first when both are due.
 int32_t recordDriven(TDynaArray& slides, const TShowSettings& settings, const VideoSettings& video, AviExport& avi,
                      const std::function<bool(int)>& progress, uint32_t seed, bool useSeed)
 {
     // The show window of a driven export: nothing is shown and nothing
     // sounds; the show only says when it is over.
-    SilentShowHost host(QSize(video.Width, video.Height));
-    ShowPlayback playback(slides, settings, host);
-    playback.ExportMode = true;
-    playback.ExportWidth = video.Width;
-    playback.ExportHeight = video.Height;
-    raster::newdib(&playback.ExportFrame, video.Width, video.Height, 24, nullptr, 0);
-    if (!playback.ExportFrame.Bits)
+    DrivenShow driven(slides, settings, {DrivenShow::Stepping::EveryTick, QSize(video.Width, video.Height), false});
+    if (!driven.frame().Bits || !avi.SetFormat(driven.frame()))
         return 0;
-    std::memset(playback.ExportFrame.Bits, 0, raster::DibSizeImage(playback.ExportFrame));
-    if (!avi.SetFormat(playback.ExportFrame))
+    if (!driven.Start(useSeed ? std::optional<uint32_t>(seed) : std::nullopt))
         return 0;
-
-    ManualClock clock(GetTickCount());
-    const uint32_t start = clock.now();
-    if (!playback.StartShow(useSeed ? std::optional<uint32_t>(seed) : std::nullopt))
-        return 0;
-    const int64_t length = showLength(playback, slides);
+    const int64_t length = driven.PassLengthMs();
+    const auto told = [&](int64_t ms) { return !progress || progress(int(std::min<int64_t>(100, ms * 100 / length))); };
     const int64_t interval = FrameInterval(video.FramesPerSecond);
-    int64_t nextTick = 50, nextFrame = interval;
-    while (!host.closed) {
-        if (nextTick <= nextFrame) {
-            clock.set(start + uint32_t(nextTick));
-            playback.Timer1Timer();
-            nextTick += 50;
-        } else {
-            clock.set(start + uint32_t(nextFrame));
-            avi.addFrame(playback.ExportFrame);
-            nextFrame += interval;
-        }
-        // After every step, so that a caller can keep its window drawing
-        // and stop the export between any two frames.
-        if (progress && !progress(int(std::min<int64_t>(100, std::min(nextTick, nextFrame) * 100 / length))))
+    // After every tick and every frame, so that a caller can keep its
+    // window drawing and stop the export between any two of them.
+    for (int64_t at = interval;; at += interval) {
+        const DrivenShow::Frame frame =
+            driven.FrameAt(double(at), [&](int64_t nextTick) { return told(std::min(nextTick, at)); });
+        if (!frame.Image)
+            break;
+        avi.addFrame(*frame.Image);
+        if (!told(std::min(driven.NextTickMs(), at + interval)))
             break;
     }
-    playback.EndShow();
+    driven.End();
     return avi.FramesWritten();
 }
 

@@ -76,7 +76,7 @@ bool sizeOption(const QString& text, int32_t& width, int32_t& height)
 
 } // namespace
 
-// lumivox-tool export-video SHOW.sli OUT.mp4 [--size WxH] [--fps N] [--crf Q] [--audio FILE] [--seed S]
+// lumivox-tool export-video SHOW.sli OUT.mp4 [--size WxH] [--fps N] [--crf Q] [--audio FILE] [--seed S] [--smooth]
 int exportVideo(const QStringList& args)
 {
     if (args.size() < 2)
@@ -100,6 +100,8 @@ int exportVideo(const QStringList& args)
             ok = intOption(args, i, value);
             seed = uint32_t(value);
             useSeed = true;
+        } else if (a == QLatin1String("--smooth")) {
+            video.Smooth = true;
         } else {
             ok = false;
         }
