@@ -791,7 +791,8 @@ void TMainForm::VideoExportClick()
     QCoreApplication::processEvents();
     if (m_videoPage->Mp4Chosen()) {
         // The MP4 is computed without a window; the page shows its progress.
-        m_videoPage->ExportMp4(m_show.Slides, m_show.Settings, file);
+        // The video looks as the show does: smooth when the show plays so.
+        m_videoPage->ExportMp4(m_show.Slides, m_show.Settings, file, show::SmoothPlaybackEnabled());
         return;
     }
     if (!m_showForm)

@@ -75,7 +75,10 @@ DrivenShow::Frame DrivenShow::FrameAt(double ms, const std::function<bool(int64_
                                uint32_t(m_playback.GroupDuration(m_playback.CurrentIndex));
         if (m_options.Steps == Stepping::EveryTick || slideOver) {
             m_playback.Timer1Timer();
-            m_paintedAt = double(m_nextTick);
+            // Played smoothly, a tick paints nothing: every frame is made
+            // at its own time.
+            if (!m_playback.Smooth)
+                m_paintedAt = double(m_nextTick);
         }
         m_nextTick += 50;
         if (afterTick && !afterTick(m_nextTick)) {
@@ -105,7 +108,8 @@ int64_t DrivenShow::RunToEnd()
         last = m_nextTick;
         setClock(m_nextTick);
         m_playback.Timer1Timer();
-        m_paintedAt = double(m_nextTick);
+        if (!m_playback.Smooth)
+            m_paintedAt = double(m_nextTick);
         m_nextTick += 50;
     }
     return last;

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 #include "raster/rasterio.h"
+#include "show/drivenshow.h"
 #include "show/showform.h"
 #include "tests/testutil.h"
 
@@ -369,4 +370,71 @@ TEST(ShowForm, SlowFramesAreSkippedAndTheSlideChangesOnTime)
         EXPECT_GE(step, 40.0);
         EXPECT_LE(step, 3 * 1000.0 / 60 + 1);
     }
+}
+
+// Played smoothly, the window's frame at a show time is the frame a video
+// export of the show makes for that time (before it becomes a video), for
+// transitions that draw random patterns, pictures at a random place and on
+// a path, and the slide changes between.
+TEST(ShowForm, ASmoothFrameIsTheVideoExportsFrameAtThatTime)
+{
+    SetSmoothPlaybackEnabled(true);
+    ShowDocument show;
+    const int effects[] = {21, 31, 1, 28};
+    for (int i = 0; i < 4; ++i) {
+        TSlideRecord* s = AddNewSlide(show, testutil::patternImage(90, 60, 24, i + 1), "a.jpg");
+        s->Effect = effects[i];
+        s->TransTime = 400;
+        s->PauseTime = 500;
+        s->Frame = {100, 150, 700, 800};
+        s->Placement = i == 0 ? 9 : 0;
+        if (i % 2 == 0)
+            *static_cast<TNodePoint*>(s->Nodes->Add()) = {130, -70};
+    }
+    show.Settings.FullScreen = false;
+    show.Settings.EndMode = emQuit;
+    platform::ManualClock clock(5000);
+
+    std::vector<std::pair<uint32_t, QImage>> shown;
+    QSize size;
+    uint32_t seed = 0;
+    {
+        TShowForm form;
+        ASSERT_TRUE(form.BeginShow(show.Slides, show.Settings));
+        size = form.findChild<QWidget*>("ShowPaintBox1")->size();
+        seed = form.playback()->ShowSeed;
+        uint32_t tick = 50;
+        for (uint32_t t = 0; t < 3700 && form.isVisible(); t += 17) {
+            for (; tick <= t; tick += 50) {
+                clock.set(5000 + tick);
+                form.Timer1Timer();
+            }
+            clock.set(5000 + t);
+            form.FrameTimerTimer();
+            shown.push_back({t, form.screenFrame().copy()});
+        }
+        form.FinishShow();
+    }
+    ASSERT_GT(shown.size(), 150u);
+
+    DrivenShow::Options options;
+    options.Steps = DrivenShow::Stepping::PaintedFrames;
+    options.ExportSize = size;
+    options.Smooth = true;
+    DrivenShow exported(show.Slides, show.Settings, options);
+    ASSERT_TRUE(exported.Start(seed));
+    size_t compared = 0;
+    for (const auto& [t, image] : shown) {
+        const DrivenShow::Frame f = exported.FrameAt(t);
+        if (!f.Image) // the export ends after its last slide, at 3600 ms
+            break;
+        ++compared;
+        const QImage frame = QImage(f.Image->Bits, size.width(), size.height(), int(f.Image->BytesPerRow),
+                                    QImage::Format_BGR888)
+                                 .mirrored()
+                                 .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.convertToFormat(QImage::Format_RGB32), frame) << "show time " << t;
+    }
+    EXPECT_EQ(compared, 212u);
+    exported.End();
 }
