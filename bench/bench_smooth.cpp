@@ -1,4 +1,4 @@
-// bench_smooth prepare IN.sli OUT.sli [--transitions]
+// bench_smooth prepare IN.sli OUT.sli [--transitions | --transition K:MS]
 // bench_smooth analyse LOG REFRESH_HZ
 //
 // The two halves of scripts/bench-smooth around a real run of the player.
@@ -7,7 +7,8 @@
 // and to end after its last slide, written as OUT.sli (pictures by name).
 // With --transitions every slide also gets a transition of its own in turn
 // (1 to 36, 1000 ms) and a pause of 1500 ms, and every third slide a path
-// across a fifth of the screen and back.
+// across a fifth of the screen and back. With --transition K:MS every slide
+// gets transition K lasting MS ms instead (for a look at one of them).
 //
 // analyse: the frame log of a show window (LUMIVOX_FRAME_LOG: per presented
 // frame its show time, the moment it was on the screen and the ms it took
@@ -32,7 +33,7 @@
 
 namespace {
 
-int prepare(const QString& in, const QString& out, bool transitions)
+int prepare(const QString& in, const QString& out, bool transitions, int effect, int transTime)
 {
     show::ShowDocument doc;
     if (!show::OpenFile(doc, in)) {
@@ -56,6 +57,12 @@ int prepare(const QString& in, const QString& out, bool transitions)
                 *static_cast<show::TNodePoint*>(s->Nodes->Add()) = {0, 0};
             }
         }
+    }
+    for (uint32_t i = 0; effect > 0 && i < doc.Slides.Count(); ++i) {
+        auto* s = show::ElementAt<show::TSlideRecord>(doc.Slides, i);
+        s->Effect = effect;
+        s->TransTime = transTime;
+        s->PauseTime = 1000;
     }
     if (!show::SaveFile(doc, out, true)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
@@ -120,7 +127,10 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() >= 3 && args[0] == QLatin1String("prepare")) {
         const show::PictureStoreSession store;
-        return prepare(args[1], args[2], args.contains(QStringLiteral("--transitions")));
+        const qsizetype one = args.indexOf(QStringLiteral("--transition"));
+        const QStringList chosen = one > 0 && one + 1 < args.size() ? args[one + 1].split(u':') : QStringList();
+        return prepare(args[1], args[2], args.contains(QStringLiteral("--transitions")),
+                       chosen.size() == 2 ? chosen[0].toInt() : 0, chosen.size() == 2 ? chosen[1].toInt() : 0);
     }
     if (args.size() == 3 && args[0] == QLatin1String("analyse"))
         return analyse(args[1], args[2].toDouble());
