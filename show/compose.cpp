@@ -217,42 +217,48 @@ void PlacePicture(const PixelRect& box, int32_t placement, int32_t pw, int32_t p
     }
 }
 
-void PathOffset(const TSlideRecord& slide, int32_t elapsed, int32_t width, int32_t height, int32_t& dx, int32_t& dy)
+namespace {
+
+// The point of the movement path at elapsed milliseconds, in thousandths of
+// the surface and unrounded; false before and after the path (and for a
+// pause of no time, which has no path to travel).
+bool pathPoint(const TSlideRecord& slide, double elapsed, double& qx, double& qy)
 {
-    dx = dy = 0;
     const int32_t n = slide.Nodes ? int32_t(slide.Nodes->Count()) : 0;
-    // A pause of no time has no path to travel.
     if (n == 0 || slide.PauseTime <= 0)
-        return;
-    const double s = double((int64_t(elapsed) - slide.TransTime) * n) / slide.PauseTime;
+        return false;
+    const double s = (elapsed - slide.TransTime) * n / slide.PauseTime;
     if (!(s >= 0) || std::trunc(s) >= n)
-        return;
+        return false;
     const int32_t k = int32_t(std::trunc(s));
     const TNodePoint prev = k == 0 ? TNodePoint{0, 0} : *ElementAt<TNodePoint>(*slide.Nodes, uint32_t(k - 1));
     const TNodePoint next = *ElementAt<TNodePoint>(*slide.Nodes, uint32_t(k));
     const double f = s - k;
-    const int32_t qx = int32_t(std::trunc(f * (double(next.X) - prev.X) + prev.X));
-    const int32_t qy = int32_t(std::trunc(f * (double(next.Y) - prev.Y) + prev.Y));
-    dx = int32_t(int64_t(qx) * width / 1000);
-    dy = int32_t(int64_t(qy) * height / 1000);
+    qx = f * (double(next.X) - prev.X) + prev.X;
+    qy = f * (double(next.Y) - prev.Y) + prev.Y;
+    return true;
+}
+
+} // namespace
+
+void PathOffset(const TSlideRecord& slide, int32_t elapsed, int32_t width, int32_t height, int32_t& dx, int32_t& dy)
+{
+    dx = dy = 0;
+    double qx = 0, qy = 0;
+    if (!pathPoint(slide, elapsed, qx, qy))
+        return;
+    // Whole thousandths, then whole pixels.
+    dx = int32_t(int64_t(std::trunc(qx)) * width / 1000);
+    dy = int32_t(int64_t(std::trunc(qy)) * height / 1000);
 }
 
 void PathOffsetExact(const TSlideRecord& slide, double elapsed, int32_t width, int32_t height, int32_t& dx256,
                      int32_t& dy256)
 {
     dx256 = dy256 = 0;
-    const int32_t n = slide.Nodes ? int32_t(slide.Nodes->Count()) : 0;
-    if (n == 0 || slide.PauseTime <= 0)
+    double qx = 0, qy = 0;
+    if (!pathPoint(slide, elapsed, qx, qy))
         return;
-    const double s = (elapsed - slide.TransTime) * n / slide.PauseTime;
-    if (!(s >= 0) || std::trunc(s) >= n)
-        return;
-    const int32_t k = int32_t(std::trunc(s));
-    const TNodePoint prev = k == 0 ? TNodePoint{0, 0} : *ElementAt<TNodePoint>(*slide.Nodes, uint32_t(k - 1));
-    const TNodePoint next = *ElementAt<TNodePoint>(*slide.Nodes, uint32_t(k));
-    const double f = s - k;
-    const double qx = f * (double(next.X) - prev.X) + prev.X;
-    const double qy = f * (double(next.Y) - prev.Y) + prev.Y;
     dx256 = int32_t(std::lround(qx * width * 256.0 / 1000.0));
     dy256 = int32_t(std::lround(qy * height * 256.0 / 1000.0));
 }
