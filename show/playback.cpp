@@ -363,6 +363,11 @@ bool ShowPlayback::makeFx(int32_t width, int32_t height)
 
 void ShowPlayback::PaintCycle(double subMs)
 {
+    // Nothing to show before the first pictures are there. Played smoothly,
+    // a paused show and one waiting for a key at its end keep the screen
+    // they stopped at, as the ticks do.
+    if (m_startPending || (Smooth && (Paused || WaitingForKey)))
+        return;
     uint32_t elapsed = platform::GetTickCount() - SlideStart;
     if (Paused)
         elapsed = PauseTick - PauseSlideStart;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <cstring>
 #include <deque>
 
@@ -89,17 +90,17 @@ struct ShowRun {
     platform::ManualClock clock{1000};
     std::unique_ptr<ShowPlayback> playback;
 
-    void start(bool smooth = false, bool exporting = false)
+    void start(bool smooth = false, bool exporting = false, std::optional<uint32_t> seed = std::nullopt)
     {
         playback = std::make_unique<ShowPlayback>(show.Slides, show.Settings, host);
         playback->Smooth = smooth;
         playback->ExportMode = exporting;
         playback->ExportWidth = host.size.width();
         playback->ExportHeight = host.size.height();
-        ASSERT_TRUE(playback->StartShow(4711));
+        ASSERT_TRUE(playback->StartShow(seed));
     }
     // Ticks every 50 ms for ms milliseconds; records the slide index at
-    // every tick after a change.
+    // every tick after a change. Played smoothly, a frame follows each tick.
     std::vector<std::pair<uint32_t, int>> ticks(uint32_t ms)
     {
         std::vector<std::pair<uint32_t, int>> changes;
@@ -107,6 +108,8 @@ struct ShowRun {
             clock.advance(50);
             const int before = playback->CurrentIndex;
             playback->Timer1Timer();
+            if (playback->Smooth)
+                playback->PaintCycle(0.5);
             if (playback->CurrentIndex != before)
                 changes.push_back({clock.now() - 1000, playback->CurrentIndex});
         }
@@ -130,6 +133,8 @@ TEST(Playback, SlidesChangeAfterTransitionAndPause)
 
 TEST(Playback, ABigFirstPictureIsDecodedInTheBackgroundAndTheShowBeginsWhenItIsThere)
 {
+  for (const bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth ? "smooth" : "by ticks");
     ShowRun r;
     addSlide(r.show, 0x0000FF);
     addSlide(r.show, 0x00FF00);
@@ -144,7 +149,7 @@ TEST(Playback, ABigFirstPictureIsDecodedInTheBackgroundAndTheShowBeginsWhenItIsT
 
     PictureStore& store = PictureStore::instance();
     store.holdPrefetchesForTest(true);
-    r.start();
+    r.start(smooth);
     // Until the picture is there the screen stays black and the first
     // slide's time has not begun.
     EXPECT_TRUE(r.ticks(5000).empty());
@@ -159,6 +164,7 @@ TEST(Playback, ABigFirstPictureIsDecodedInTheBackgroundAndTheShowBeginsWhenItIsT
     const auto changes = r.ticks(5000);
     const std::vector<std::pair<uint32_t, int>> expected = {{9050, 1}};
     EXPECT_EQ(changes, expected);
+  }
 }
 
 TEST(Playback, TheFirstSlideFadesInFromBlackAndTheNextFromTheLastScreen)
@@ -692,7 +698,7 @@ SmoothRun playTimeline(ShowRun& r, bool smooth, bool exporting, uint32_t ms,
                        const std::vector<std::pair<uint32_t, int>>& keys)
 {
     SmoothRun run;
-    r.start(smooth, exporting);
+    r.start(smooth, exporting, 4711);
     const uint32_t origin = r.clock.now();
     int index = r.playback->CurrentIndex;
     uint32_t slideStart = r.playback->SlideStart;
@@ -837,6 +843,9 @@ TEST(Playback, SmoothPlaybackKeepsTheShowsTimelineAndAddsFramesBetweenTicks)
         }
         EXPECT_EQ(smooth.events, byTicks.events);
         EXPECT_GE(byTicks.events.size(), 4);
+        // Paused (Space at 1200 until Space at 1750), the screen stands.
+        for (const auto& [at, image] : smooth.frames)
+            EXPECT_FALSE(at > 1200 && at < 1750) << "a frame while paused, at " << at;
         // About 60 frames a second where the picture changes, against 20.
         EXPECT_GT(smooth.frames.size(), byTicks.frames.size() * 2) << smooth.frames.size();
 
