@@ -73,7 +73,8 @@ bool SameSlideFields(const TSlideRecord& a, const TSlideRecord& b)
            a.BackColor == b.BackColor && a.BorderColor == b.BorderColor && a.KeepAspect == b.KeepAspect &&
            a.TextBorder == b.TextBorder && a.SoundMode == b.SoundMode && a.UserSize == b.UserSize &&
            a.UserPicX == b.UserPicX && a.UserPicY == b.UserPicY && a.UserTextX == b.UserTextX &&
-           a.UserTextY == b.UserTextY && sameNodes(a.Nodes, b.Nodes);
+           a.UserTextY == b.UserTextY && sameNodes(a.Nodes, b.Nodes) && a.ZoomOn == b.ZoomOn &&
+           a.ZoomEasing == b.ZoomEasing && a.ZoomStart == b.ZoomStart && a.ZoomEnd == b.ZoomEnd;
 }
 
 ShowSnapshot::ShowSnapshot(const ShowDocument& show)

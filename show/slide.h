@@ -40,6 +40,19 @@ struct TFrameRect {
     int32_t Bottom;
 };
 
+// A view of a slide's picture for its zoom: a rectangle in thousandths of
+// the picture's width (Left, Right) and height (Top, Bottom).
+struct TZoomRect {
+    int32_t Left;
+    int32_t Top;
+    int32_t Right;
+    int32_t Bottom;
+    bool operator==(const TZoomRect&) const = default;
+};
+
+// The easings of a zoom.
+enum ZoomEasings : uint8_t { zeLinear = 0, zeSmooth = 1 }; // "Gleichmäßig", "Weich"
+
 // The comment font of a slide, as a value.
 struct TSlideFont {
     enum Style : uint8_t { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
@@ -91,6 +104,14 @@ struct TSlideRecord {
     int32_t UserTextX;
     int32_t UserTextY;
     TDynaArray* Nodes;           // owned, elements TNodePoint
+    // The zoom: with ZoomOn 1 the slide's frame shows the ZoomStart view of
+    // its picture during the transition and moves on to the ZoomEnd view
+    // over the pause (ZoomEasing: how), together with its path. Kept in the
+    // show file's extension block; a slide without it reads as ZoomOn 0.
+    uint8_t ZoomOn;
+    uint8_t ZoomEasing;          // a ZoomEasings value
+    TZoomRect ZoomStart;
+    TZoomRect ZoomEnd;
 };
 static_assert(std::is_trivially_copyable_v<TSlideRecord>);
 
