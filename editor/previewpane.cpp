@@ -2,6 +2,7 @@
 
 #include "raster/rasterio.h"
 #include "show/compose.h"
+#include "show/picturestore.h"
 #include "show/transitions.h"
 
 #include <QCoreApplication>
@@ -200,19 +201,107 @@ void SlidePreviewPane::apply(const PreviewAction& action)
         emit slideChanged();
 }
 
+std::optional<ZoomViews> SlidePreviewPane::zoomViews(int index) const
+{
+    if (index < 0 || index >= int(m_show.Slides.Count()) || m_layout.width() <= 0 || m_layout.height() <= 0)
+        return std::nullopt;
+    const show::TSlideRecord& m = *m_show.slide(uint32_t(index));
+    const show::PictureHeader size = show::SlidePictureSize(m);
+    if (m.ZoomOn != 1 || !size.valid())
+        return std::nullopt;
+    // The picture's box as the composition places it.
+    const show::PixelRect box = show::FrameBox(m.Frame, m_layout.width(), m_layout.height());
+    int32_t pw = 0, ph = 0, px = 0, py = 0;
+    show::PictureSize(box, m.KeepAspect == 1, size.Width, size.Height, pw, ph);
+    uint32_t seed = PreviewSeed;
+    show::PlacePicture(box, m.Placement, pw, ph, px, py, seed);
+    return ZoomViews(QRectF(px, py, pw, ph), m.KeepAspect == 1);
+}
+
 void SlidePreviewPane::PaintBox1MouseDown(QPoint at)
 {
+    // The zoom's views take the mouse before the frame does.
+    const int selected = m_layout.firstSelected();
+    if (const std::optional<ZoomViews> views = zoomViews(selected)) {
+        const show::TSlideRecord& m = *m_show.slide(uint32_t(selected));
+        m_zoomGrip = views->grip(at, m.ZoomStart, m.ZoomEnd);
+        if (m_zoomGrip.View >= 0) {
+            m_zoomFrom = m_zoomGrip.View == 0 ? m.ZoomStart : m.ZoomEnd;
+            m_zoomDown = at;
+            return;
+        }
+    }
     apply(m_layout.PaintBox1MouseDown(at.x(), at.y()));
 }
 
 void SlidePreviewPane::PaintBox1MouseMove(QPoint at)
 {
+    if (m_zoomGrip.View >= 0) {
+        const int selected = m_layout.firstSelected();
+        const std::optional<ZoomViews> views = zoomViews(selected);
+        if (!views)
+            return;
+        const show::TZoomRect view = views->drag(m_zoomFrom, m_zoomGrip, m_zoomDown, at);
+        std::vector<int> rows = m_selectedRows ? m_selectedRows() : std::vector<int>{selected};
+        if (rows.empty())
+            rows = {selected};
+        for (int row : rows) {
+            if (row < 0 || row >= int(m_show.Slides.Count()))
+                continue;
+            show::TSlideRecord& s = *m_show.slide(uint32_t(row));
+            if (s.ZoomOn != 1)
+                continue;
+            (m_zoomGrip.View == 0 ? s.ZoomStart : s.ZoomEnd) = view;
+        }
+        Repaint();
+        emit slideChanged();
+        return;
+    }
     apply(m_layout.PaintBox1MouseMove(at.x(), at.y()));
 }
 
 void SlidePreviewPane::PaintBox1MouseUp(QPoint at)
 {
+    if (m_zoomGrip.View >= 0) {
+        m_zoomGrip = {};
+        Repaint();
+        return;
+    }
     apply(m_layout.PaintBox1MouseUp(at.x(), at.y()));
+}
+
+// The start view in green, the end view in red, each with its corners and
+// its name; the end view above.
+void SlidePreviewPane::drawZoom(platform::GdiBitmap& work, int32_t index, const show::TSlideRecord& member)
+{
+    if (index != m_layout.firstSelected())
+        return;
+    const std::optional<ZoomViews> views = zoomViews(index);
+    if (!views)
+        return;
+    const double scale = double(work.width()) / std::max(1, m_layout.width());
+    QPainter painter(&work.image());
+    QFont font = painter.font();
+    font.setPixelSize(std::max(9, int(11 * scale)));
+    font.setBold(true);
+    painter.setFont(font);
+    const struct {
+        const show::TZoomRect& view;
+        QColor colour;
+        const char* name;
+    } marks[2] = {{member.ZoomStart, QColor(60, 220, 60), "Anfang"}, {member.ZoomEnd, QColor(240, 70, 70), "Ende"}};
+    for (const auto& mark : marks) {
+        const QRectF r = views->toBox(mark.view);
+        const QRectF onWork(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale);
+        painter.setPen(QPen(mark.colour, std::max(1.0, scale), Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(onWork.adjusted(0, 0, -1, -1));
+        const double h = ZoomViews::kHandle * scale;
+        for (const QPointF& c : {onWork.topLeft(), onWork.topRight(), onWork.bottomLeft(), onWork.bottomRight()})
+            painter.fillRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h), mark.colour);
+        painter.setPen(mark.colour);
+        painter.drawText(onWork.topLeft() + QPointF(2 * h + 2, 2 * h + font.pixelSize()), QString::fromUtf8(mark.name));
+    }
 }
 
 void SlidePreviewPane::AddBPointBtnClick()
@@ -340,7 +429,10 @@ void SlidePreviewPane::Repaint()
     options.PathOffsets = false;
     options.DrawHiddenPictures = true;
     options.AfterPicture = [this](platform::GdiBitmap& work, int32_t, const show::TSlideRecord& m) { drawPath(work, m); };
-    options.AfterComment = [this](platform::GdiBitmap& work, int32_t, const show::TSlideRecord& m) { markrec(work, m); };
+    options.AfterComment = [this](platform::GdiBitmap& work, int32_t index, const show::TSlideRecord& m) {
+        markrec(work, m);
+        drawZoom(work, index, m);
+    };
 
     // The composition walks the group; the slide that was current before
     // is current again afterwards.

@@ -10,6 +10,7 @@
 // window's 50 ms timer calls Timer1Timer.
 
 #include "editor/previewlayout.h"
+#include "editor/zoomviews.h"
 #include "platform/gdi.h"
 #include "raster/dibrecord.h"
 #include "show/slide.h"
@@ -19,6 +20,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QPushButton;
 class QScrollArea;
@@ -61,6 +64,13 @@ public:
     void PaintBox1MouseMove(QPoint at);
     void PaintBox1MouseUp(QPoint at);
 
+    // The rows a change of the zoom's views goes to (the selected ones);
+    // unset: the first selected slide alone.
+    void setSelectedRows(std::function<std::vector<int>()> rows) { m_selectedRows = std::move(rows); }
+    // The zoom's views of slide index as the preview shows them (over its
+    // picture's box, in the pane's pixels); none when the slide has no zoom.
+    std::optional<ZoomViews> zoomViews(int index) const;
+
 signals:
     // A slide's frame or path was changed here.
     void slideChanged();
@@ -73,6 +83,8 @@ private:
     void apply(const PreviewAction& action);
     // The path squares and lines of a member that has nodes.
     void drawPath(platform::GdiBitmap& work, const show::TSlideRecord& member);
+    // The zoom's start and end view over a member's picture, marked.
+    void drawZoom(platform::GdiBitmap& work, int32_t index, const show::TSlideRecord& member);
     // A member's frame outline, and its handles unless a drag is going on.
     void markrec(platform::GdiBitmap& work, const show::TSlideRecord& member);
     bool makeFx(int width, int height);
@@ -95,6 +107,13 @@ private:
     platform::GdiBitmap m_fxScreen;
     raster::TDibRecord m_fxBlack{}, m_fxNew{}, m_fxOut{};
     QImage m_shown;
+
+    std::function<std::vector<int>()> m_selectedRows;
+    // A drag of a zoom view: what was gripped, the view as it was and where
+    // the mouse went down.
+    ZoomGrip m_zoomGrip;
+    show::TZoomRect m_zoomFrom{};
+    QPoint m_zoomDown;
 };
 
 } // namespace editor

@@ -7,9 +7,11 @@
 #include "editor/previewpane.h"
 #include "editor/slidelist.h"
 #include "editor/udposform.h"
+#include "editor/zoomviews.h"
 #include "platform/dialogscript.h"
 #include "platform/filedialog.h"
 #include "platform/paths.h"
+#include "show/picturestore.h"
 #include "show/transitions.h"
 
 #include <QCheckBox>
@@ -143,6 +145,7 @@ SettingsPage::SettingsPage(EditorHost& host, QWidget* parent)
     m_preview = new SlidePreviewPane(
         m_show, [this] { return FirstSelected(); }, [this] { return PreviewFxCheck->isChecked(); }, this);
     m_preview->setObjectName(QStringLiteral("SlidePreview"));
+    m_preview->setSelectedRows([this] { return SelectedRows(); });
     top->addWidget(m_preview, 1);
     // The controls take the height they need; the list and the preview the
     // rest.
@@ -196,6 +199,20 @@ void SettingsPage::buildControls(QTabWidget* tabs)
     PreviewFxCheck = new QCheckBox(QStringLiteral("Automatische Vorschau des Effekts"), picture);
     PreviewFxCheck->setObjectName(QStringLiteral("PreviewFxCheck"));
     PreviewFxCheck->setChecked(true);
+    // The zoom: its two views are set in the preview.
+    ZoomCheck = new QCheckBox(QStringLiteral("Zoomen (Ken Burns)"), picture);
+    ZoomCheck->setObjectName(QStringLiteral("ZoomCheck"));
+    ZoomCheck->setToolTip(QStringLiteral("Das Bild f\u00e4hrt w\u00e4hrend der Pause vom Ausschnitt \"Anfang\" "
+                                         "zum Ausschnitt \"Ende\"; beide in der Vorschau ziehen"));
+    ZoomEasingList = new QComboBox(picture);
+    ZoomEasingList->setObjectName(QStringLiteral("ZoomEasingList"));
+    ZoomEasingList->addItem(QStringLiteral("Gleichm\u00e4\u00dfig"));
+    ZoomEasingList->addItem(QStringLiteral("Weich"));
+    KenBurnsBtn = new QToolButton(picture);
+    KenBurnsBtn->setObjectName(QStringLiteral("KenBurnsBtn"));
+    KenBurnsBtn->setText(QStringLiteral("Ken Burns automatisch..."));
+    KenBurnsBtn->setToolTip(QStringLiteral("Gibt den gew\u00e4hlten Dias einen sanften Zoom zur Stelle mit den "
+                                           "meisten Einzelheiten, abwechselnd hinein und hinaus"));
 
     grid->addWidget(label(QStringLiteral("Umwandlungseffekt:"), picture), 0, 0);
     grid->addWidget(EffektList, 0, 1, 1, 2);
@@ -213,6 +230,9 @@ void SettingsPage::buildControls(QTabWidget* tabs)
     grid->addWidget(Showpic, 0, 5);
     grid->addWidget(CollageCheck, 1, 5);
     grid->addWidget(PreviewFxCheck, 2, 5);
+    grid->addWidget(ZoomCheck, 3, 0);
+    grid->addWidget(ZoomEasingList, 3, 1, 1, 2);
+    grid->addWidget(KenBurnsBtn, 3, 3, 1, 2);
     grid->setColumnStretch(6, 1);
     tabs->addTab(picture, QStringLiteral("Bild"));
 
@@ -276,7 +296,8 @@ void SettingsPage::buildControls(QTabWidget* tabs)
     soundGrid->setRowStretch(3, 1);
     tabs->addTab(sound, QStringLiteral("Sound"));
 
-    m_settingControls = {EffektList, PossList, SVerhCheck, Showpic, PreviewFxCheck, TransED, StopED,
+    m_settingControls = {EffektList, PossList, SVerhCheck, ZoomCheck, ZoomEasingList, KenBurnsBtn, Showpic,
+                         PreviewFxCheck, TransED, StopED,
                          BackColorBox, ShowComment, ComMemo, BorderColorBox, BorderCheck, TextPos,
                          SoundF, SoundFBtn, StopSoundcheck, SoundWeiter, FontBtn, UserTextBtn};
 
@@ -286,6 +307,9 @@ void SettingsPage::buildControls(QTabWidget* tabs)
     connect(TransED, &QSpinBox::valueChanged, this, &SettingsPage::TransEDChange);
     connect(StopED, &QSpinBox::valueChanged, this, &SettingsPage::StopEDChange);
     connect(SVerhCheck, &QCheckBox::clicked, this, &SettingsPage::SVerhCheckClick);
+    connect(ZoomCheck, &QCheckBox::clicked, this, &SettingsPage::ZoomCheckClick);
+    connect(ZoomEasingList, &QComboBox::currentIndexChanged, this, &SettingsPage::ZoomEasingListChange);
+    connect(KenBurnsBtn, &QToolButton::clicked, this, &SettingsPage::KenBurnsBtnClick);
     connect(Showpic, &QCheckBox::clicked, this, &SettingsPage::ShowpicClick);
     connect(CollageCheck, &QCheckBox::clicked, this, &SettingsPage::CollageCheckClick);
     connect(ShowComment, &QCheckBox::clicked, this, &SettingsPage::ShowCommentClick);
@@ -394,6 +418,8 @@ void SettingsPage::loadControls(const TSlideRecord& s)
     PossList->setCurrentIndex(s.Placement >= 0 && s.Placement < PossList->count() ? s.Placement : 0);
     TextPos->setCurrentIndex(s.TextPosition >= 0 && s.TextPosition < TextPos->count() ? s.TextPosition : 0);
     SVerhCheck->setChecked(s.KeepAspect == 1);
+    ZoomCheck->setChecked(s.ZoomOn == 1);
+    ZoomEasingList->setCurrentIndex(s.ZoomEasing == show::zeSmooth ? 1 : 0);
     Showpic->setChecked(s.PictureVisible == 1);
     CollageCheck->setChecked(s.CollageMember == 1);
     TransED->setValue(s.TransTime);
@@ -479,6 +505,49 @@ void SettingsPage::SVerhCheckClick()
     const uint8_t value = SVerhCheck->isChecked() ? 1 : 0;
     writeSelected([&](TSlideRecord& s) { s.KeepAspect = value; });
     m_preview->Repaint();
+}
+
+void SettingsPage::ZoomCheckClick()
+{
+    const bool on = ZoomCheck->isChecked();
+    writeSelected([&](TSlideRecord& s) {
+        s.ZoomOn = on ? 1 : 0;
+        // Turned on for the first time: from the whole picture to its
+        // middle.
+        if (on && s.ZoomStart == show::TZoomRect{} && s.ZoomEnd == show::TZoomRect{}) {
+            s.ZoomStart = WholePicture();
+            s.ZoomEnd = MiddleOfPicture();
+        }
+    });
+    m_preview->Repaint();
+}
+
+void SettingsPage::ZoomEasingListChange()
+{
+    const uint8_t easing = ZoomEasingList->currentIndex() == 1 ? show::zeSmooth : show::zeLinear;
+    writeSelected([&](TSlideRecord& s) { s.ZoomEasing = easing; });
+}
+
+// Every selected slide with a picture gets a zoom towards its detail, in
+// and out in turn; the views can then be dragged as any.
+void SettingsPage::KenBurnsBtnClick()
+{
+    if (m_host.UpdateGuard())
+        return;
+    int turn = 0;
+    for (int row : SelectedRows()) {
+        TSlideRecord* s = slideAt(row);
+        if (!s || !show::HasPicture(*s))
+            continue;
+        // A small copy holds all the detail the choice looks at.
+        const show::PictureHold small = show::ScreenPicture(s->Picture, 320, 240);
+        show::TZoomRect start{}, end{};
+        ChooseZoom(small ? small.dib() : raster::TDibRecord{}, turn++, start, end);
+        s->ZoomOn = 1;
+        s->ZoomStart = start;
+        s->ZoomEnd = end;
+    }
+    ChangeImageBox();
 }
 
 void SettingsPage::ShowpicClick()

@@ -56,6 +56,9 @@ public:
     void StopEDChange();
     void PossListChange();
     void SVerhCheckClick();
+    void ZoomCheckClick();
+    void ZoomEasingListChange();
+    void KenBurnsBtnClick();
     void ShowpicClick();
     void CollageCheckClick();
     void BackColorBoxChange();
@@ -107,6 +110,9 @@ private:
     QComboBox* EffektList = nullptr;
     QComboBox* PossList = nullptr;
     QCheckBox* SVerhCheck = nullptr;
+    QCheckBox* ZoomCheck = nullptr;
+    QComboBox* ZoomEasingList = nullptr;
+    QToolButton* KenBurnsBtn = nullptr;
     QCheckBox* Showpic = nullptr;
     QCheckBox* CollageCheck = nullptr;
     QCheckBox* PreviewFxCheck = nullptr;

@@ -5,6 +5,7 @@
 
 #include "editor/colorbox.h"
 #include "editor/mainform.h"
+#include "editor/previewpane.h"
 #include "editor/slidelist.h"
 #include "editor/udposform.h"
 #include "platform/dialogscript.h"
@@ -30,6 +31,7 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -510,4 +512,69 @@ TEST(SettingsPage, EveryTransitionHasANameOfItsOwn)
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 37) << names.join(" | ").toStdString();
     EXPECT_EQ(names[25], QStringLiteral("Rechtecke von unten/rechts"));
     EXPECT_EQ(names[29], QStringLiteral("Rechtecke von unten/rechts zufällig"));
+}
+
+// "Zoomen (Ken Burns)": ticked, every selected slide zooms from its whole
+// picture to its middle; the views are dragged in the preview (the end
+// view's corner sizes it for every selected slide, with the picture's
+// aspect kept), and "Ken Burns automatisch..." chooses zooms in and out
+// in turn.
+TEST(SettingsPage, TheZoomIsSetThroughTheControlsAndThePreview)
+{
+    Editor e(3);
+    e.form->show();
+    e.form->findChild<QTabWidget*>(QStringLiteral("MainPages"))->setCurrentIndex(1);
+    e.form->findChild<QTabWidget*>(QStringLiteral("DiasPages"))->setCurrentIndex(0);
+    QApplication::processEvents();
+    e.select({0, 2});
+    QApplication::processEvents();
+    auto* zoom = e.find<QCheckBox>("ZoomCheck");
+    EXPECT_EQ(zoom->text(), QStringLiteral("Zoomen (Ken Burns)"));
+    EXPECT_FALSE(zoom->isChecked());
+    zoom->click();
+    for (int i : {0, 2}) {
+        EXPECT_EQ(e.slide(i).ZoomOn, 1) << i;
+        EXPECT_EQ(e.slide(i).ZoomStart, (show::TZoomRect{0, 0, 1000, 1000}));
+        EXPECT_EQ(e.slide(i).ZoomEnd, (show::TZoomRect{100, 100, 900, 900}));
+    }
+    EXPECT_EQ(e.slide(1).ZoomOn, 0);
+    e.find<QComboBox>("ZoomEasingList")->setCurrentIndex(1);
+    EXPECT_EQ(e.slide(2).ZoomEasing, show::zeSmooth);
+
+    // The end view's bottom-right corner, dragged a tenth of the picture's
+    // box to the left and a twentieth up: the view keeps square (the larger
+    // of the two sides), its top-left stays.
+    auto* pane = e.find<editor::SlidePreviewPane>("SlidePreview");
+    auto* box = e.find<QWidget>("PaintBox1");
+    const std::optional<editor::ZoomViews> views = pane->zoomViews(0);
+    ASSERT_TRUE(views);
+    const QRectF end = views->toBox(e.slide(0).ZoomEnd);
+    const QRectF whole = views->toBox({0, 0, 1000, 1000});
+    ASSERT_GT(whole.width(), 50);
+    const QPoint from = end.bottomRight().toPoint();
+    const QPoint to = from - QPoint(int(whole.width() / 10), int(whole.height() / 20));
+    QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(box, to);
+    QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, to);
+    for (int i : {0, 2}) {
+        const show::TZoomRect& v = e.slide(i).ZoomEnd;
+        EXPECT_EQ(v.Left, 100) << i;
+        EXPECT_EQ(v.Top, 100) << i;
+        EXPECT_NEAR(v.Right, 850, 8) << i;
+        EXPECT_EQ(v.Right - v.Left, v.Bottom - v.Top) << i;
+        EXPECT_EQ(e.slide(i).ZoomStart, (show::TZoomRect{0, 0, 1000, 1000})) << i;
+    }
+
+    // Automatic, on all three: in, out, in.
+    e.select({0, 1, 2});
+    QApplication::processEvents();
+    e.find<QToolButton>("KenBurnsBtn")->click();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(e.slide(i).ZoomOn, 1) << i;
+        const show::TZoomRect whole1000{0, 0, 1000, 1000};
+        EXPECT_EQ(i % 2 == 0 ? e.slide(i).ZoomStart : e.slide(i).ZoomEnd, whole1000) << i;
+        const show::TZoomRect close = i % 2 == 0 ? e.slide(i).ZoomEnd : e.slide(i).ZoomStart;
+        EXPECT_EQ(close.Right - close.Left, 800) << i;
+    }
+    EXPECT_TRUE(zoom->isChecked());
 }
