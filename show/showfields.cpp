@@ -298,7 +298,9 @@ void readExtensions(Reader& in, qint64 length, TDynaArray& slides)
 {
     length = std::clamp<qint64>(length, 0, in.left());
     bool zoomRead = false;
-    while (in.ok() && length >= kBlockHeadSize) {
+    // A file of endless empty blocks is not walked to its end.
+    constexpr int kMostBlocks = 256;
+    for (int blocks = 0; in.ok() && length >= kBlockHeadSize && blocks < kMostBlocks; ++blocks) {
         char tag[4] = {};
         in.raw(tag, 4);
         const uint32_t version = uint32_t(in.i32());

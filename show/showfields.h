@@ -124,8 +124,8 @@ void writeExtensions(Writer& out, uint32_t count, const std::function<const TSli
 // Reads the length bytes of blocks at the reader's position into slides
 // (blank slides, as many as the file has), and ends after them. What it
 // cannot read leaves the slides as they are: a damaged zoom block gives no
-// slide a zoom, a block running past the end ends the reading of blocks.
-// Never fails the file.
+// slide a zoom, a block running past the end ends the reading of blocks,
+// and so does the 256th block. Never fails the file.
 void readExtensions(Reader& in, qint64 length, TDynaArray& slides);
 
 } // namespace show::fields

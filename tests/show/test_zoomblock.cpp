@@ -237,6 +237,8 @@ TEST(ZoomBlock, DamagedOrUnknownBlocksAreIgnoredAndTheShowOpens)
     const qsizetype startLeft = kPayload + 2, startRight = kPayload + 10, endBottom = kPayload + 30;
     const qsizetype second = kPayload + 34;
 
+    const QByteArray empty = ShowBytes().raw("LVXX").i32(1).i32(0).bytes();
+
     struct Case {
         std::string what;
         QByteArray after;
@@ -267,6 +269,8 @@ TEST(ZoomBlock, DamagedOrUnknownBlocksAreIgnoredAndTheShowOpens)
         {"a newer version, then the zoom", patched(4, 7) + block, kAll},
         {"the zoom, then a block cut short", block + block.left(20), kAll},
         {"a damaged zoom, then a good one", patched(kHead, 9) + block, kNone},
+        {"many empty blocks, then the zoom", empty.repeated(200) + block, kAll},
+        {"endless empty blocks", empty.repeated(5000) + block, kNone},
     };
     // Cut at every position inside the block.
     for (qsizetype n = 1; n < block.size(); ++n)
