@@ -521,6 +521,8 @@ bool RecoverySlot::write(const ShowSnapshot& snapshot, const QString& captionNam
         out.i32(ref.header.BitCount);
         fields::writeFont(out, slide.Font ? *slide.Font : TSlideFont());
     }
+    fields::writeExtensions(out, uint32_t(count),
+                            [&snapshot](uint32_t i) -> const TSlideRecord& { return snapshot.slide(int32_t(i)); });
     out.bytes(QByteArray(kEnd, 4));
 
     // The names the data refers to are on the disk before the data is.
@@ -676,6 +678,8 @@ bool LoadRecovery(const RecoveryCandidate& c, ShowDocument& show, QString* error
         ok = ok && in.ok() && ref.file >= -1 && ref.file < fileCount;
         refs.push_back(ref);
     }
+    if (ok)
+        fields::readExtensions(in, in.left() - 4, slides);
     char end[4] = {};
     ok = ok && in.raw(end, 4) && std::memcmp(end, kEnd, 4) == 0 && in.left() == 0;
     if (!ok) {

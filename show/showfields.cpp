@@ -3,6 +3,8 @@
 #include "platform/textcodec.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 namespace show::fields {
 
@@ -208,6 +210,129 @@ void readFont(Reader& in, TSlideFont& font)
     font.PixelsPerInch = in.i32();
     font.Size = in.i32();
     font.Style = in.u8();
+}
+
+namespace {
+
+bool validView(const TZoomRect& r)
+{
+    const auto within = [](int32_t v) { return v >= kZoomMin && v <= kZoomMax; };
+    return within(r.Left) && within(r.Top) && within(r.Right) && within(r.Bottom) && r.Right > r.Left &&
+           r.Bottom > r.Top;
+}
+
+bool noView(const TZoomRect& r)
+{
+    return r == TZoomRect{};
+}
+
+int32_t i32At(const char* p)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(p);
+    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+
+// The zoom block's payload as the zooms of count slides, or nothing when
+// any part of it is not what a writer makes.
+std::optional<std::vector<ZoomFields>> parseZooms(const QByteArray& payload, uint32_t count)
+{
+    if (payload.size() != 4 + int64_t(count) * kZoomRecordSize || i32At(payload.constData()) != int64_t(count))
+        return std::nullopt;
+    std::vector<ZoomFields> zooms(count);
+    const char* p = payload.constData() + 4;
+    for (ZoomFields& z : zooms) {
+        z.On = uint8_t(p[0]);
+        z.Easing = uint8_t(p[1]);
+        z.Start = {i32At(p + 2), i32At(p + 6), i32At(p + 10), i32At(p + 14)};
+        z.End = {i32At(p + 18), i32At(p + 22), i32At(p + 26), i32At(p + 30)};
+        if (!validZoom(z))
+            return std::nullopt;
+        p += kZoomRecordSize;
+    }
+    return zooms;
+}
+
+} // namespace
+
+bool validZoom(const ZoomFields& zoom)
+{
+    if (zoom.On > 1 || zoom.Easing > zeSmooth)
+        return false;
+    const auto fits = [&zoom](const TZoomRect& r) { return validView(r) || (zoom.On == 0 && noView(r)); };
+    return fits(zoom.Start) && fits(zoom.End);
+}
+
+ZoomFields storedZoom(const TSlideRecord& slide)
+{
+    const ZoomFields zoom{slide.ZoomOn, slide.ZoomEasing, slide.ZoomStart, slide.ZoomEnd};
+    return validZoom(zoom) ? zoom : ZoomFields();
+}
+
+void writeExtensions(Writer& out, uint32_t count, const std::function<const TSlideRecord&(uint32_t)>& slide)
+{
+    std::vector<ZoomFields> zooms(count);
+    bool any = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        zooms[i] = storedZoom(slide(i));
+        any = any || zooms[i].On == 1;
+    }
+    if (!any)
+        return;
+    out.bytes(QByteArray(kZoomBlockTag, 4));
+    out.i32(int32_t(kZoomBlockVersion));
+    out.i32(int32_t(4 + int64_t(count) * kZoomRecordSize));
+    out.i32(int32_t(count));
+    for (const ZoomFields& z : zooms) {
+        out.u8(z.On);
+        out.u8(z.Easing);
+        for (const TZoomRect& r : {z.Start, z.End}) {
+            out.i32(r.Left);
+            out.i32(r.Top);
+            out.i32(r.Right);
+            out.i32(r.Bottom);
+        }
+    }
+}
+
+void readExtensions(Reader& in, qint64 length, TDynaArray& slides)
+{
+    length = std::clamp<qint64>(length, 0, in.left());
+    bool zoomRead = false;
+    // A file of endless empty blocks is not walked to its end.
+    constexpr int kMostBlocks = 256;
+    for (int blocks = 0; in.ok() && length >= kBlockHeadSize && blocks < kMostBlocks; ++blocks) {
+        char tag[4] = {};
+        in.raw(tag, 4);
+        const uint32_t version = uint32_t(in.i32());
+        const uint32_t size = uint32_t(in.i32());
+        length -= kBlockHeadSize;
+        if (!in.ok() || size > length)
+            break;
+        length -= size;
+        // The first zoom block decides: applied whole, or not at all.
+        if (!zoomRead && std::memcmp(tag, kZoomBlockTag, 4) == 0 && version == kZoomBlockVersion) {
+            zoomRead = true;
+            // A length that cannot hold these slides' zooms is not read.
+            std::optional<std::vector<ZoomFields>> zooms;
+            if (size == 4 + uint64_t(slides.Count()) * kZoomRecordSize)
+                zooms = parseZooms(in.block(size), slides.Count());
+            else
+                in.skip(size);
+            if (zooms) {
+                for (uint32_t i = 0; i < slides.Count(); ++i) {
+                    TSlideRecord& s = *ElementAt<TSlideRecord>(slides, i);
+                    s.ZoomOn = (*zooms)[i].On;
+                    s.ZoomEasing = (*zooms)[i].Easing;
+                    s.ZoomStart = (*zooms)[i].Start;
+                    s.ZoomEnd = (*zooms)[i].End;
+                }
+            }
+        } else {
+            in.skip(size);
+        }
+    }
+    // What is left is too short for a block, or past a damaged one.
+    in.skip(length);
 }
 
 } // namespace show::fields

@@ -78,4 +78,54 @@ void writeFont(Writer& out, const TSlideFont& font);
 bool readSlideFields(Reader& in, TSlideRecord& slide, const std::function<QString(const QString&)>& path);
 void readFont(Reader& in, TSlideFont& font);
 
+// Extension blocks: what a file keeps after everything that a reader of
+// the first format reads (the show file: after the last slide's font; the
+// recovery data: before its end mark), so that such a reader never reaches
+// them. Each block is
+//
+//   tag      4 bytes, ASCII: the kind of block
+//   version  32-bit, unsigned: the layout of its payload
+//   length   32-bit, unsigned: the payload's bytes that follow
+//   payload  length bytes
+//
+// A reader skips, by their length, blocks whose tag it does not know and
+// blocks of a version newer than it reads.
+//
+// The zoom block, tag "LVZM", version 1: a 32-bit slide count, then per
+// slide in list order 34 bytes: ZoomOn (1 byte), ZoomEasing (1 byte),
+// ZoomStart Left, Top, Right, Bottom and ZoomEnd Left, Top, Right, Bottom
+// (32-bit signed each). It is written only when a slide has ZoomOn 1, so
+// a show without a zoom is stored exactly as before there were zooms.
+inline constexpr char kZoomBlockTag[4] = {'L', 'V', 'Z', 'M'};
+inline constexpr uint32_t kZoomBlockVersion = 1;
+inline constexpr int kZoomRecordSize = 2 + 8 * 4;
+inline constexpr int kBlockHeadSize = 4 + 4 + 4;
+// How far a zoom's view may lie beyond its picture, in thousandths.
+inline constexpr int32_t kZoomMin = -1000;
+inline constexpr int32_t kZoomMax = 2000;
+
+// A slide's zoom as a block stores it: its own when those can be read
+// back (ZoomOn and ZoomEasing 0 or 1; each view within kZoomMin..kZoomMax
+// and of a positive size, or, without a zoom, all zero), no zoom at all
+// otherwise.
+struct ZoomFields {
+    uint8_t On = 0;
+    uint8_t Easing = 0;
+    TZoomRect Start{};
+    TZoomRect End{};
+};
+bool validZoom(const ZoomFields& zoom);
+ZoomFields storedZoom(const TSlideRecord& slide);
+
+// The blocks count slides need (slide(i) gives the i-th): none when no
+// slide has a zoom.
+void writeExtensions(Writer& out, uint32_t count, const std::function<const TSlideRecord&(uint32_t)>& slide);
+
+// Reads the length bytes of blocks at the reader's position into slides
+// (blank slides, as many as the file has), and ends after them. What it
+// cannot read leaves the slides as they are: a damaged zoom block gives no
+// slide a zoom, a block running past the end ends the reading of blocks,
+// and so does the 256th block. Never fails the file.
+void readExtensions(Reader& in, qint64 length, TDynaArray& slides);
+
 } // namespace show::fields

@@ -345,6 +345,10 @@ bool SaveFile(ShowDocument& show, const QString& path, bool namesOnly, QObject* 
             idle();
     }
     encoder.reset();
+    // The zooms come after everything else, where a reader that knows no
+    // zoom does not look.
+    if (ok)
+        fields::writeExtensions(out, count, [&show](uint32_t i) -> const TSlideRecord& { return *show.slide(i); });
     ok = ok && out.flushTo(file) && file.commit();
     if (!ok) {
         file.cancelWriting();
@@ -419,6 +423,9 @@ bool OpenFile(ShowDocument& show, const QString& path, QObject* progressWindow)
         showStop(invalidFileText());
         return false;
     }
+    // What follows the slides is extra: read where it can be, never a
+    // reason not to open the show.
+    fields::readExtensions(in, in.left(), slides);
 
     settings.MusicFile = music;
     if (endMode >= emRepeat && endMode <= emQuit)

@@ -1,7 +1,8 @@
 #pragma once
 // The show file (.sli): the show settings, every slide's settings and every
 // slide's picture as an encoded JPEG or GIF file, so a show plays from its
-// file alone.
+// file alone. Slides' zooms follow the last slide in an extension block
+// (see show/showfields.h), which a show without a zoom does not have.
 //
 // Both directions are all or nothing. Saving writes a new file beside the
 // target and puts it in place only when the whole show is written, so a

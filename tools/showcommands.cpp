@@ -40,6 +40,17 @@ QJsonValue pictureJson(const show::TSlideRecord& slide)
     };
 }
 
+QJsonObject zoomJson(const show::TSlideRecord& slide)
+{
+    const auto view = [](const show::TZoomRect& r) { return QJsonArray{r.Left, r.Top, r.Right, r.Bottom}; };
+    return {
+        {"On", slide.ZoomOn},
+        {"Easing", slide.ZoomEasing},
+        {"Start", view(slide.ZoomStart)},
+        {"End", view(slide.ZoomEnd)},
+    };
+}
+
 QJsonObject slideJson(const show::TSlideRecord& slide)
 {
     QJsonArray nodes;
@@ -72,6 +83,7 @@ QJsonObject slideJson(const show::TSlideRecord& slide)
         {"UserTextX", slide.UserTextX},
         {"UserTextY", slide.UserTextY},
         {"Nodes", nodes},
+        {"Zoom", zoomJson(slide)},
         {"Picture", pictureJson(slide)},
         {"Font", slide.Font ? fontJson(*slide.Font) : QJsonObject()},
     };

@@ -68,6 +68,10 @@ void editedShow(ShowDocument& show, const QString& dir)
     *static_cast<TNodePoint*>(show.slide(0)->Nodes->Add()) = {120, -40};
     show.slide(2)->Font->Name = QStringLiteral("Liberation Serif");
     show.slide(2)->Frame = {100, 200, 900, 800};
+    show.slide(2)->ZoomOn = 1;
+    show.slide(2)->ZoomEasing = zeSmooth;
+    show.slide(2)->ZoomStart = {0, 0, 1000, 1000};
+    show.slide(2)->ZoomEnd = {-200, 300, 500, 1700};
     {
         PictureHold hold = FullPicture(*show.slide(1));
         raster::TDibRecord& dib = hold.editable();
@@ -141,6 +145,9 @@ TEST(Recovery, BringsBackTheShowAsItWasAutosaved)
     ASSERT_TRUE(LoadRecovery(c, restored, &error, &missing)) << error.toStdString();
     EXPECT_EQ(missing, QString());
     EXPECT_EQ(restored.ShowFileName, dir.filePath("urlaub.sli"));
+    EXPECT_EQ(restored.slide(2)->ZoomOn, 1);
+    EXPECT_EQ(restored.slide(2)->ZoomEasing, zeSmooth);
+    EXPECT_EQ(restored.slide(2)->ZoomEnd, (TZoomRect{-200, 300, 500, 1700}));
     EXPECT_EQ(savedBytes(restored, dir.filePath("wieder.sli")), expected);
 
     // Taken over: the data can go, the show keeps its pictures.
