@@ -578,3 +578,63 @@ TEST(SettingsPage, TheZoomIsSetThroughTheControlsAndThePreview)
     }
     EXPECT_TRUE(zoom->isChecked());
 }
+
+// A user's zoom, end to end: the demo show opened, "Zoomen (Ken Burns)"
+// ticked on its second slide, the end view dragged in the preview, saved;
+// the file holds the zoom (read back by the tool), the other slides none.
+TEST(SettingsPage, AZoomMadeThroughTheControlsIsInTheSavedShow)
+{
+    QTemporaryDir work;
+    const QString demo = QFileInfo(QStringLiteral(LUMIVOX_TOOL)).dir().filePath(QStringLiteral("../demo/demo.sli"));
+    ASSERT_TRUE(QFile::exists(demo)) << demo.toStdString();
+    const QString file = work.filePath(QStringLiteral("urlaub.sli"));
+    ASSERT_TRUE(QFile::copy(demo, file));
+    show::TZoomRect dragged{};
+    {
+        editor::TMainForm form(QStringList(), work.path());
+        ASSERT_TRUE(form.OpenFile(file));
+        form.show();
+        form.findChild<QTabWidget*>(QStringLiteral("MainPages"))->setCurrentIndex(1);
+        form.findChild<QTabWidget*>(QStringLiteral("DiasPages"))->setCurrentIndex(0);
+        auto* list = form.findChild<QTreeWidget*>(QStringLiteral("ImageBox"));
+        ASSERT_TRUE(list && list->topLevelItemCount() > 2);
+        list->clearSelection();
+        list->topLevelItem(1)->setSelected(true);
+        QApplication::processEvents();
+        form.findChild<QCheckBox*>(QStringLiteral("ZoomCheck"))->click();
+        form.findChild<QComboBox*>(QStringLiteral("ZoomEasingList"))->setCurrentIndex(1);
+
+        // The end view moved by its middle, a fifth of the picture to the
+        // right: it stops at the picture's edge.
+        auto* pane = form.findChild<editor::SlidePreviewPane*>(QStringLiteral("SlidePreview"));
+        auto* box = form.findChild<QWidget*>(QStringLiteral("PaintBox1"));
+        const std::optional<editor::ZoomViews> views = pane->zoomViews(1);
+        ASSERT_TRUE(views);
+        const QRectF whole = views->toBox({0, 0, 1000, 1000});
+        const QPoint from = views->toBox(form.document().slide(1)->ZoomEnd).center().toPoint();
+        const QPoint to = from + QPoint(int(whole.width() / 5), 0);
+        QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(box, to);
+        QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, to);
+        dragged = form.document().slide(1)->ZoomEnd;
+        EXPECT_EQ(dragged.Right, 1000);
+        EXPECT_EQ(dragged.Left, 200);
+        EXPECT_EQ(dragged.Top, 100);
+        form.findChild<QToolButton*>(QStringLiteral("SaveBtn"))->click();
+        show::ClearSlides(form.document().Slides);
+    }
+
+    const testutil::ToolRun run = testutil::runTool({QStringLiteral("info"), file});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonArray slides =
+        QJsonDocument::fromJson(run.out.toUtf8()).object().value(QStringLiteral("Slides")).toArray();
+    ASSERT_GT(slides.size(), 2);
+    const QJsonObject zoom = slides[1].toObject().value(QStringLiteral("Zoom")).toObject();
+    EXPECT_EQ(zoom.value(QStringLiteral("On")).toInt(), 1);
+    EXPECT_EQ(zoom.value(QStringLiteral("Easing")).toInt(), 1);
+    EXPECT_EQ(zoom.value(QStringLiteral("Start")).toArray(), (QJsonArray{0, 0, 1000, 1000}));
+    EXPECT_EQ(zoom.value(QStringLiteral("End")).toArray(),
+              (QJsonArray{dragged.Left, dragged.Top, dragged.Right, dragged.Bottom}));
+    for (int i : {0, 2})
+        EXPECT_EQ(slides[i].toObject().value(QStringLiteral("Zoom")).toObject().value(QStringLiteral("On")).toInt(), 0);
+}
