@@ -467,27 +467,44 @@ Tap tapAt(double s, int32_t n)
     return {k, std::min(k + 1, n - 1), weight};
 }
 
-// Mixes the source row's two neighbours of every box column, channel by
-// channel: 128ths, at most 255 * 128.
-void mixRow(const uint8_t* row, const std::vector<Tap>& columns, uint16_t* out)
-{
-    for (const Tap& t : columns) {
-        const uint8_t* a = row + t.First;
-        const uint8_t* b = row + t.Second;
-        const uint32_t wb = uint32_t(t.Weight), wa = 128u - wb;
-        out[0] = uint16_t(a[0] * wa + b[0] * wb);
-        out[1] = uint16_t(a[1] * wa + b[1] * wb);
-        out[2] = uint16_t(a[2] * wa + b[2] * wb);
-        out += 3;
-    }
-}
-
-// Mixes two mixed rows (weight of 128 for the lower one) into pixels.
-void mixRows(const uint16_t* up, const uint16_t* down, uint32_t weight, size_t bytes, uint8_t* d)
+// Mixes bytes [from, to) of two source rows (weight of 128 for the lower
+// one): 128ths, at most 255 * 128.
+void mixRows(const uint8_t* up, const uint8_t* down, uint32_t weight, size_t from, size_t to, uint16_t* out)
 {
     const uint32_t wu = 128u - weight;
-    for (size_t k = 0; k < bytes; ++k)
-        d[k] = uint8_t((uint32_t(up[k]) * wu + uint32_t(down[k]) * weight + 8192u) >> 14);
+    size_t k = from;
+#if defined(__SSE2__)
+    if (platform::UseSse2()) {
+        const __m128i above = _mm_set1_epi16(int16_t(wu)), below = _mm_set1_epi16(int16_t(weight));
+        const __m128i zero = _mm_setzero_si128();
+        for (; k + 16 <= to; k += 16) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + k));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + k));
+            const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), above),
+                                             _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), below));
+            const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), above),
+                                             _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), below));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), hi);
+        }
+    }
+#endif
+    for (; k < to; ++k)
+        out[k] = uint16_t(up[k] * wu + down[k] * weight);
+}
+
+// Mixes the mixed row's two neighbours of every box column into pixels.
+void mixColumns(const uint16_t* row, const std::vector<Tap>& columns, uint8_t* d)
+{
+    for (const Tap& t : columns) {
+        const uint16_t* a = row + t.First;
+        const uint16_t* b = row + t.Second;
+        const uint32_t wb = uint32_t(t.Weight), wa = 128u - wb;
+        d[0] = uint8_t((a[0] * wa + b[0] * wb + 8192u) >> 14);
+        d[1] = uint8_t((a[1] * wa + b[1] * wb + 8192u) >> 14);
+        d[2] = uint8_t((a[2] * wa + b[2] * wb + 8192u) >> 14);
+        d += 3;
+    }
 }
 
 } // namespace
@@ -514,7 +531,13 @@ void DrawView(QImage& surface, const PixelPlane& source, double left, double top
     for (int32_t j = j0; j < j1; ++j)
         rows[size_t(j - j0)] = tapAt(top + (j + 0.5 - fy / 256.0) * stepY - 0.5, source.Height);
 
-    const size_t bytes = size_t(i1 - i0) * 3;
+    // The source bytes the columns take: each box row mixes its two source
+    // rows there first, then the columns' neighbours in that row.
+    size_t from = SIZE_MAX, to = 0;
+    for (const Tap& t : columns) {
+        from = std::min(from, size_t(std::min(t.First, t.Second)));
+        to = std::max(to, size_t(std::max(t.First, t.Second)) + 3);
+    }
     uint8_t* const surfaceTop = surface.scanLine(0); // detached here, not in the threads
     const qsizetype surfaceStride = surface.bytesPerLine();
     const auto sourceRow = [&](int32_t r) { return source.Top + source.Stride * r; };
@@ -522,32 +545,12 @@ void DrawView(QImage& surface, const PixelPlane& source, double left, double top
     const int32_t count = j1 - j0;
     const int parts = std::clamp(count / 32, 1, 4 * pool.threads());
     pool.run(parts, [&](int part) {
-        const int32_t from = int32_t(int64_t(count) * part / parts), to = int32_t(int64_t(count) * (part + 1) / parts);
-        // The two source rows mixed last, kept for the box rows that share
-        // them (a picture drawn bigger than it is).
-        std::vector<uint16_t> upper(bytes), lower(bytes);
-        int32_t upperRow = -1, lowerRow = -1;
-        for (int32_t r = from; r < to; ++r) {
+        const int32_t first = int32_t(int64_t(count) * part / parts), last = int32_t(int64_t(count) * (part + 1) / parts);
+        std::vector<uint16_t> mixed(to);
+        for (int32_t r = first; r < last; ++r) {
             const Tap& t = rows[size_t(r)];
-            if (upperRow != t.First) {
-                if (lowerRow == t.First) {
-                    std::swap(upper, lower);
-                    std::swap(upperRow, lowerRow);
-                } else {
-                    mixRow(sourceRow(t.First), columns, upper.data());
-                    upperRow = t.First;
-                }
-            }
-            uint8_t* d = surfaceTop + surfaceStride * (y + j0 + r) + 3 * (x + i0);
-            if (t.Weight == 0) {
-                mixRows(upper.data(), upper.data(), 0, bytes, d);
-                continue;
-            }
-            if (lowerRow != t.Second) {
-                mixRow(sourceRow(t.Second), columns, lower.data());
-                lowerRow = t.Second;
-            }
-            mixRows(upper.data(), lower.data(), uint32_t(t.Weight), bytes, d);
+            mixRows(sourceRow(t.First), sourceRow(t.Second), uint32_t(t.Weight), from, to, mixed.data());
+            mixColumns(mixed.data(), columns, surfaceTop + surfaceStride * (y + j0 + r) + 3 * (x + i0));
         }
     });
 }

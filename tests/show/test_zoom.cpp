@@ -1,3 +1,4 @@
+#include "platform/cpu.h"
 #include "raster/rasterio.h"
 #include "show/compose.h"
 #include "tests/testutil.h"
@@ -202,7 +203,7 @@ TEST(Zoom, ViewsAndTheCopyTheyNeed)
 
 // Drawing a view: every box pixel is the bilinear mix of the four source
 // pixels around the point it shows, edge pixels beyond the plane's edge,
-// clipped to the surface.
+// clipped to the surface; the fast path and the plain one agree.
 TEST(Zoom, DrawViewSamplesBilinearly)
 {
     QImage picture(23, 17, QImage::Format_BGR888);
@@ -230,7 +231,12 @@ TEST(Zoom, DrawViewSamplesBilinearly)
         SCOPED_TRACE(testing::Message() << c.left << "," << c.top << " " << c.x << "," << c.y);
         QImage surface(48, 36, QImage::Format_BGR888);
         surface.fill(QColor(1, 2, 3));
+        QImage plain = surface.copy();
         DrawView(surface, plane, c.left, c.top, c.right, c.bottom, c.x, c.y, c.w, c.h, c.fx, c.fy);
+        platform::SetPlainPathsOnly(true);
+        DrawView(plain, plane, c.left, c.top, c.right, c.bottom, c.x, c.y, c.w, c.h, c.fx, c.fy);
+        platform::SetPlainPathsOnly(false);
+        ASSERT_EQ(surface, plain); // the fast path gives the plain one's bytes
         for (int Y = 0; Y < surface.height(); ++Y)
             for (int X = 0; X < surface.width(); ++X)
                 for (int ch = 0; ch < 3; ++ch) {
