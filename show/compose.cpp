@@ -3,7 +3,9 @@
 #include "platform/cpu.h"
 #include "platform/random.h"
 #include "raster/drawdib.h"
+#include "raster/shrink.h"
 #include "show/picturestore.h"
+#include "show/rowpool.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -362,6 +365,196 @@ void DrawShifted(QImage& surface, const QImage& picture, int32_t x, int32_t y, i
     }
 }
 
+namespace {
+
+// The smallest part of a picture a view shows, as a fraction of it.
+constexpr double kSmallestView = 1e-6;
+
+// Both ends of a picture's range in [0, 1], size at least kSmallestView,
+// kept about their centre where they can be.
+void fitRange(double& a, double& b)
+{
+    double size = std::clamp(b - a, kSmallestView, 1.0);
+    const double centre = (a + b) / 2;
+    a = std::clamp(centre - size / 2, 0.0, 1.0 - size);
+    b = a + size;
+}
+
+ZoomView zoomView(const TZoomRect& r, bool keepAspect)
+{
+    ZoomView v;
+    v.Left = std::clamp(std::min(r.Left, r.Right) / 1000.0, 0.0, 1.0);
+    v.Right = std::clamp(std::max(r.Left, r.Right) / 1000.0, 0.0, 1.0);
+    v.Top = std::clamp(std::min(r.Top, r.Bottom) / 1000.0, 0.0, 1.0);
+    v.Bottom = std::clamp(std::max(r.Top, r.Bottom) / 1000.0, 0.0, 1.0);
+    if (keepAspect) {
+        // Equal fractions of width and height: the picture's proportions.
+        const double size = std::max(v.Right - v.Left, v.Bottom - v.Top);
+        const double cx = (v.Left + v.Right) / 2, cy = (v.Top + v.Bottom) / 2;
+        v.Left = cx - size / 2, v.Right = cx + size / 2;
+        v.Top = cy - size / 2, v.Bottom = cy + size / 2;
+    }
+    fitRange(v.Left, v.Right);
+    fitRange(v.Top, v.Bottom);
+    return v;
+}
+
+} // namespace
+
+bool ZoomViewAt(const TSlideRecord& slide, double elapsed, ZoomView& view)
+{
+    if (slide.ZoomOn != 1)
+        return false;
+    const bool keepAspect = slide.KeepAspect == 1;
+    const ZoomView a = zoomView(slide.ZoomStart, keepAspect), b = zoomView(slide.ZoomEnd, keepAspect);
+    double t = 0;
+    if (slide.PauseTime > 0)
+        t = std::clamp((elapsed - slide.TransTime) / slide.PauseTime, 0.0, 1.0);
+    else
+        t = elapsed > slide.TransTime ? 1.0 : 0.0;
+    if (!(t >= 0)) // not a number
+        t = 0;
+    if (slide.ZoomEasing == zeSmooth)
+        t = t * t * (3 - 2 * t);
+    const auto mix = [t](double p, double q) { return p + (q - p) * t; };
+    view.Left = mix(a.Left, b.Left);
+    view.Top = mix(a.Top, b.Top);
+    view.Right = mix(a.Right, b.Right);
+    view.Bottom = mix(a.Bottom, b.Bottom);
+    return true;
+}
+
+void ZoomCopySize(const TSlideRecord& slide, int32_t w, int32_t h, int32_t pw, int32_t ph, int32_t& cw, int32_t& ch)
+{
+    cw = w;
+    ch = h;
+    if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0)
+        return;
+    const bool keepAspect = slide.KeepAspect == 1;
+    const ZoomView a = zoomView(slide.ZoomStart, keepAspect), b = zoomView(slide.ZoomEnd, keepAspect);
+    // Picture pixels the narrowest view needs across and down, as a share
+    // of the picture's.
+    const double across = pw / std::min(a.Right - a.Left, b.Right - b.Left) / w;
+    const double down = ph / std::min(a.Bottom - a.Top, b.Bottom - b.Top) / h;
+    const double scale = std::max(across, down);
+    if (scale >= 1)
+        return;
+    cw = std::clamp(int32_t(std::ceil(w * scale - 1e-9)), 1, w);
+    ch = std::clamp(int32_t(std::ceil(h * scale - 1e-9)), 1, h);
+}
+
+namespace {
+
+// Where a box pixel takes its source pixels: the byte offsets (rows: row
+// numbers) of the two neighbours and the second one's weight of 128.
+struct Tap {
+    int32_t First, Second, Weight;
+};
+
+// The tap for source coordinate s (pixel centres at whole numbers) in a
+// plane of n pixels; beyond its first and last pixel centres the edge
+// pixel is taken.
+Tap tapAt(double s, int32_t n)
+{
+    if (!(s > 0))
+        return {0, 0, 0};
+    if (s >= n - 1)
+        return {n - 1, n - 1, 0};
+    int32_t k = int32_t(s);
+    int32_t weight = int32_t(std::lround((s - k) * 128));
+    if (weight == 128)
+        ++k, weight = 0;
+    return {k, std::min(k + 1, n - 1), weight};
+}
+
+// Mixes bytes [from, to) of two source rows (weight of 128 for the lower
+// one): 128ths, at most 255 * 128.
+void mixRows(const uint8_t* up, const uint8_t* down, uint32_t weight, size_t from, size_t to, uint16_t* out)
+{
+    const uint32_t wu = 128u - weight;
+    size_t k = from;
+#if defined(__SSE2__)
+    if (platform::UseSse2()) {
+        const __m128i above = _mm_set1_epi16(int16_t(wu)), below = _mm_set1_epi16(int16_t(weight));
+        const __m128i zero = _mm_setzero_si128();
+        for (; k + 16 <= to; k += 16) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + k));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + k));
+            const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), above),
+                                             _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), below));
+            const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), above),
+                                             _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), below));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), hi);
+        }
+    }
+#endif
+    for (; k < to; ++k)
+        out[k] = uint16_t(up[k] * wu + down[k] * weight);
+}
+
+// Mixes the mixed row's two neighbours of every box column into pixels.
+void mixColumns(const uint16_t* row, const std::vector<Tap>& columns, uint8_t* d)
+{
+    for (const Tap& t : columns) {
+        const uint16_t* a = row + t.First;
+        const uint16_t* b = row + t.Second;
+        const uint32_t wb = uint32_t(t.Weight), wa = 128u - wb;
+        d[0] = uint8_t((a[0] * wa + b[0] * wb + 8192u) >> 14);
+        d[1] = uint8_t((a[1] * wa + b[1] * wb + 8192u) >> 14);
+        d[2] = uint8_t((a[2] * wa + b[2] * wb + 8192u) >> 14);
+        d += 3;
+    }
+}
+
+} // namespace
+
+void DrawView(QImage& surface, const PixelPlane& source, double left, double top, double right, double bottom,
+              int32_t x, int32_t y, int32_t w, int32_t h, int32_t fx, int32_t fy)
+{
+    if (w <= 0 || h <= 0 || !source.Top || source.Width <= 0 || source.Height <= 0 ||
+        surface.format() != QImage::Format_BGR888)
+        return;
+    const int32_t i0 = std::max(0, -x), i1 = std::min(w, surface.width() - x);
+    const int32_t j0 = std::max(0, -y), j1 = std::min(h, surface.height() - y);
+    if (i0 >= i1 || j0 >= j1)
+        return;
+    // Box pixel i shows the source at left + (i + 1/2 - fx/256) * stepX,
+    // in a plane whose pixel centres lie at whole numbers plus a half.
+    const double stepX = (right - left) / w, stepY = (bottom - top) / h;
+    std::vector<Tap> columns(size_t(i1 - i0));
+    for (int32_t i = i0; i < i1; ++i) {
+        Tap t = tapAt(left + (i + 0.5 - fx / 256.0) * stepX - 0.5, source.Width);
+        columns[size_t(i - i0)] = {3 * t.First, 3 * t.Second, t.Weight};
+    }
+    std::vector<Tap> rows(size_t(j1 - j0));
+    for (int32_t j = j0; j < j1; ++j)
+        rows[size_t(j - j0)] = tapAt(top + (j + 0.5 - fy / 256.0) * stepY - 0.5, source.Height);
+
+    // The source bytes the columns take: each box row mixes its two source
+    // rows there first, then the columns' neighbours in that row.
+    size_t from = SIZE_MAX, to = 0;
+    for (const Tap& t : columns) {
+        from = std::min(from, size_t(std::min(t.First, t.Second)));
+        to = std::max(to, size_t(std::max(t.First, t.Second)) + 3);
+    }
+    uint8_t* const surfaceTop = surface.scanLine(0); // detached here, not in the threads
+    const qsizetype surfaceStride = surface.bytesPerLine();
+    const auto sourceRow = [&](int32_t r) { return source.Top + source.Stride * r; };
+    RowPool& pool = RowPool::shared();
+    const int32_t count = j1 - j0;
+    const int parts = std::clamp(count / 32, 1, 4 * pool.threads());
+    pool.run(parts, [&](int part) {
+        const int32_t first = int32_t(int64_t(count) * part / parts), last = int32_t(int64_t(count) * (part + 1) / parts);
+        std::vector<uint16_t> mixed(to);
+        for (int32_t r = first; r < last; ++r) {
+            const Tap& t = rows[size_t(r)];
+            mixRows(sourceRow(t.First), sourceRow(t.Second), uint32_t(t.Weight), from, to, mixed.data());
+            mixColumns(mixed.data(), columns, surfaceTop + surfaceStride * (y + j0 + r) + 3 * (x + i0));
+        }
+    });
+}
+
 QStringList CommentLines(const QString& comment)
 {
     QStringList lines;
@@ -383,7 +576,7 @@ QStringList CommentLines(const QString& comment)
 const QImage* ScaledPictures::get(uint64_t identity, const raster::TDibRecord& picture, int32_t pw, int32_t ph)
 {
     for (Entry& e : m_pictures) {
-        if (e.Identity == identity && e.Width == pw && e.Height == ph) {
+        if (e.Identity == identity && e.Width == pw && e.Height == ph && e.Level < 0) {
             e.Used = true;
             return &e.Scaled;
         }
@@ -399,6 +592,41 @@ const QImage* ScaledPictures::get(uint64_t identity, const raster::TDibRecord& p
                         platform::SRCCOPY, true, nullptr);
     }
     m_pictures.push_back(Entry{identity, pw, ph, scaled.image(), true});
+    return &m_pictures.back().Scaled;
+}
+
+namespace {
+
+// The copy reduced to a 2^level-th of its size (level 0: the same size in
+// 24 bits), as a 24-bit picture.
+bool reduceCopy(const raster::TDibRecord& copy, int32_t level, raster::DibGuard& out)
+{
+    const int32_t w = std::max(1, raster::DibWidth(copy) >> level);
+    const int32_t h = std::max(1, raster::DibHeight(copy) >> level);
+    return raster::shrinkToArea(copy, w, h, out) == raster::ImageError::None;
+}
+
+} // namespace
+
+const QImage* ScaledPictures::reduced(uint64_t identity, const raster::TDibRecord& copy, int32_t level)
+{
+    const int32_t cw = raster::DibWidth(copy), ch = raster::DibHeight(copy);
+    for (Entry& e : m_pictures) {
+        if (e.Identity == identity && e.Width == cw && e.Height == ch && e.Level == level) {
+            e.Used = true;
+            return &e.Scaled;
+        }
+    }
+    raster::DibGuard small;
+    if (!reduceCopy(copy, level, small))
+        return nullptr;
+    const raster::TDibRecord& dib = small.get();
+    QImage image(raster::DibWidth(dib), raster::DibHeight(dib), QImage::Format_BGR888);
+    if (image.isNull())
+        return nullptr;
+    for (int32_t r = 0; r < image.height(); ++r)
+        std::memcpy(image.scanLine(r), raster::DibRow(dib, r), size_t(image.width()) * 3);
+    m_pictures.push_back(Entry{identity, cw, ch, std::move(image), true, level});
     return &m_pictures.back().Scaled;
 }
 
@@ -451,6 +679,14 @@ CompositionInputs CompositionInputsAt(const TDynaArray& slides, int32_t current,
         } else {
             PathOffset(m, elapsed, width, height, member.Dx, member.Dy);
         }
+        ZoomView view;
+        if (HasPicture(m) && ZoomViewAt(m, subPixel ? elapsed + subMs : double(elapsed), view)) {
+            const double one = 1 << 24;
+            member.View[0] = int32_t(std::lround(view.Left * one));
+            member.View[1] = int32_t(std::lround(view.Top * one));
+            member.View[2] = int32_t(std::lround(view.Right * one));
+            member.View[3] = int32_t(std::lround(view.Bottom * one));
+        }
         inputs.Members.push_back(member);
     }
     return inputs;
@@ -470,6 +706,8 @@ bool PrepareGroupPictures(const TDynaArray& slides, int32_t current, int32_t wid
             continue;
         int32_t pw = 0, ph = 0;
         PictureSize(FrameBox(m.Frame, width, height), m.KeepAspect == 1, size.Width, size.Height, pw, ph);
+        if (m.ZoomOn == 1) // a zoom draws from a bigger copy
+            ZoomCopySize(m, size.Width, size.Height, pw, ph, pw, ph);
         if (!ScreenPictureReady(m.Picture, pw, ph)) {
             Prefetch(m.Picture, pw, ph, ready);
             allReady = false;
@@ -477,6 +715,49 @@ bool PrepareGroupPictures(const TDynaArray& slides, int32_t current, int32_t wid
     }
     return allReady;
 }
+
+namespace {
+
+// Draws the view of the slide's w x h picture into its place: from the
+// smallest copy with enough pixels for every view of the zoom, reduced
+// further by area averaging while a view shows more than two of its pixels
+// on one box pixel, so the bilinear drawing never skips any.
+void drawZoomed(QImage& surface, const TSlideRecord& m, int32_t w, int32_t h, const Placed& at, const ZoomView& view,
+                ScaledPictures* scaled)
+{
+    int32_t cw = 0, ch = 0;
+    ZoomCopySize(m, w, h, at.pw, at.ph, cw, ch);
+    const PictureHold picture = ScreenPicture(m, cw, ch);
+    if (!picture)
+        return;
+    const raster::TDibRecord& copy = picture.dib();
+    const int32_t dw = raster::DibWidth(copy), dh = raster::DibHeight(copy);
+    if (dw <= 0 || dh <= 0)
+        return;
+    double ratio = std::min((view.Right - view.Left) * dw / at.pw, (view.Bottom - view.Top) * dh / at.ph);
+    int32_t level = 0;
+    while (ratio > 2.0 && (dw >> (level + 1)) >= 1 && (dh >> (level + 1)) >= 1) {
+        ratio /= 2;
+        ++level;
+    }
+    PixelPlane plane;
+    raster::DibGuard own; // the reduced copy when there is nowhere to keep it
+    if (level == 0 && raster::DibBitCount(copy) == 24) {
+        plane = {raster::DibRow(copy, 0), dh > 1 ? raster::DibRow(copy, 1) - raster::DibRow(copy, 0) : 0, dw, dh};
+    } else if (const QImage* kept = scaled ? scaled->reduced(SlidePictureIdentity(m), copy, level) : nullptr) {
+        plane = {kept->constScanLine(0), kept->bytesPerLine(), kept->width(), kept->height()};
+    } else {
+        if (!reduceCopy(copy, level, own))
+            return;
+        const raster::TDibRecord& r = own.get();
+        const int32_t rh = raster::DibHeight(r);
+        plane = {raster::DibRow(r, 0), rh > 1 ? raster::DibRow(r, 1) - raster::DibRow(r, 0) : 0, raster::DibWidth(r), rh};
+    }
+    DrawView(surface, plane, view.Left * plane.Width, view.Top * plane.Height, view.Right * plane.Width,
+             view.Bottom * plane.Height, at.px + at.dx, at.py + at.dy, at.pw, at.ph, at.fx, at.fy);
+}
+
+} // namespace
 
 Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
                          uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth)
@@ -523,6 +804,12 @@ Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t widt
             PathOffset(m, elapsed, width, height, at.dx, at.dy);
         }
         const bool drawn = (m.PictureVisible == 1 || options.DrawHiddenPictures) && hasPicture;
+        // A zoom shows its start view where pictures stay at their place.
+        ZoomView view;
+        const double zoomAt = !options.PathOffsets ? -std::numeric_limits<double>::infinity()
+                              : options.SubPixel  ? elapsed + options.SubMs
+                                                  : double(elapsed);
+        const bool zoomed = hasPicture && ZoomViewAt(m, zoomAt, view);
         if (i == group.First) {
             // The background: the first picture covers its rectangle
             // completely, so only the rest of the surface needs the colour.
@@ -548,7 +835,9 @@ Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t widt
         // A picture on a path is drawn at the same size on every tick: it
         // is scaled once and copied from then on (unless it is drawn
         // bigger than the surface, where most of it is never seen).
-        if (drawn) {
+        if (drawn && zoomed) {
+            drawZoomed(work.image(), m, w, h, at, view, options.Scaled);
+        } else if (drawn) {
             const PictureHold picture = ScreenPicture(m, at.pw, at.ph);
             const raster::TDibRecord& dib = picture.dib();
             const int32_t cw = raster::DibWidth(dib);

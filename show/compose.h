@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -51,6 +52,7 @@ struct CompositionInputs {
         uint64_t Picture = 0;            // the member's picture (its identity)
         int32_t Dx = 0, Dy = 0;          // its path offset
         int32_t SubX = 0, SubY = 0;      // and its 256ths of a pixel (smooth playback)
+        int32_t View[4] = {0, 0, 0, 0};  // its zoom's view, in 2^-24 of the picture (none: 0)
         bool operator==(const Member&) const = default;
     };
     int32_t Current = -1;
@@ -80,12 +82,19 @@ public:
     void keepOnlyUsed();
     void clear() { m_pictures.clear(); }
 
+    // The copy of the picture (its identity, a copy of cw x ch of it)
+    // reduced to a 2^level-th of its size by area averaging (24 bits;
+    // level 0 converts a picture of another depth), made on first use;
+    // null when there is no memory for it.
+    const QImage* reduced(uint64_t identity, const raster::TDibRecord& copy, int32_t level);
+
 private:
     struct Entry {
         uint64_t Identity;
         int32_t Width, Height;
         QImage Scaled;
         bool Used;
+        int32_t Level = -1; // a zoom's reduced copy of a Width x Height copy
     };
     std::vector<Entry> m_pictures;
 };
@@ -106,6 +115,7 @@ struct ComposeOptions {
     // Where pictures moving along a path are kept at their drawn size
     // (none: they are sampled anew each time).
     ScaledPictures* Scaled = nullptr;
+    // Pictures with a zoom show their start view when PathOffsets is false.
     // Smooth playback: the composition is for elapsed + SubMs milliseconds,
     // and a picture on a path is placed to a 256th of a pixel (its edges and
     // pixels blended with their neighbours) instead of the path's whole
@@ -116,6 +126,42 @@ struct ComposeOptions {
 Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t width, int32_t height, int32_t elapsed,
                          uint32_t showSeed, platform::GdiBitmap& work, int32_t desktopWidth,
                          const ComposeOptions& options);
+
+// A view of a picture: a rectangle in fractions of its width (Left,
+// Right) and height (Top, Bottom), in real numbers.
+struct ZoomView {
+    double Left = 0, Top = 0, Right = 1, Bottom = 1;
+};
+// The view of a slide's picture elapsed milliseconds into the slide; false
+// when the slide has no zoom (ZoomOn not 1). During the transition it is
+// the start view; over the pause it moves to the end view, eased by
+// ZoomEasing; after the pause the end view stays. The views are taken in
+// the picture (corners in either order, inside it, at least a millionth
+// wide and high); with keepAspect each is widened to the picture's
+// proportions about its centre, so the box, which has them, shows no
+// picture stretched.
+bool ZoomViewAt(const TSlideRecord& slide, double elapsed, ZoomView& view);
+// The size of the copy of a w x h picture a zoom draws from when its box
+// is pw x ph: the smallest of the picture's proportions that gives at
+// least one picture pixel per box pixel for the view that shows the least
+// of it, at most the picture's own size.
+void ZoomCopySize(const TSlideRecord& slide, int32_t w, int32_t h, int32_t pw, int32_t ph, int32_t& cw, int32_t& ch);
+
+// 24-bit pixels (blue, green, red) in rows Stride bytes apart, the top row
+// at Top.
+struct PixelPlane {
+    const uint8_t* Top = nullptr;
+    ptrdiff_t Stride = 0;
+    int32_t Width = 0, Height = 0;
+};
+// Draws the part (left..right, top..bottom, in plane pixels, real numbers)
+// of source scaled onto the w x h box of surface (Format_BGR888) at
+// (x, y), its content moved by (fx / 256, fy / 256) of a pixel: each box
+// pixel is the bilinear mix of the four source pixels around the point it
+// shows (taken at the plane's edge beyond it), to a 128th of a pixel.
+// What lies beside the surface is left out.
+void DrawView(QImage& surface, const PixelPlane& source, double left, double top, double right, double bottom,
+              int32_t x, int32_t y, int32_t w, int32_t h, int32_t fx = 0, int32_t fy = 0);
 
 // Whether every picture of the group of slide current can be drawn at
 // once on a width x height surface (its copy at the drawn size is there, or
