@@ -428,6 +428,8 @@ void SlidePreviewPane::Repaint()
     show::ComposeOptions options;
     options.PathOffsets = false;
     options.DrawHiddenPictures = true;
+    // A zoom's views are marked over the whole picture.
+    options.Zoom = false;
     options.AfterPicture = [this](platform::GdiBitmap& work, int32_t, const show::TSlideRecord& m) { drawPath(work, m); };
     options.AfterComment = [this](platform::GdiBitmap& work, int32_t index, const show::TSlideRecord& m) {
         markrec(work, m);

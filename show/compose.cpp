@@ -809,7 +809,7 @@ Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t widt
         const double zoomAt = !options.PathOffsets ? -std::numeric_limits<double>::infinity()
                               : options.SubPixel  ? elapsed + options.SubMs
                                                   : double(elapsed);
-        const bool zoomed = hasPicture && ZoomViewAt(m, zoomAt, view);
+        const bool zoomed = options.Zoom && hasPicture && ZoomViewAt(m, zoomAt, view);
         if (i == group.First) {
             // The background: the first picture covers its rectangle
             // completely, so only the rest of the surface needs the colour.

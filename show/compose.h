@@ -115,7 +115,10 @@ struct ComposeOptions {
     // Where pictures moving along a path are kept at their drawn size
     // (none: they are sampled anew each time).
     ScaledPictures* Scaled = nullptr;
-    // Pictures with a zoom show their start view when PathOffsets is false.
+    // Pictures with a zoom show their start view when PathOffsets is false,
+    // and all of themselves when Zoom is false (the preview, over which the
+    // views are marked).
+    bool Zoom = true;
     // Smooth playback: the composition is for elapsed + SubMs milliseconds,
     // and a picture on a path is placed to a 256th of a pixel (its edges and
     // pixels blended with their neighbours) instead of the path's whole
