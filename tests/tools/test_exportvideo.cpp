@@ -111,3 +111,62 @@ TEST(ExportVideoTool, TheSameSeedGivesTheSameVideoByteForByte)
         EXPECT_FALSE(made[0] == made[2]);
     }
 }
+
+// A zoom in the exported video: a red mark at (300, 300) thousandths of
+// the picture, zoomed from the whole picture to its top-left quarter over
+// a pause of 2000 ms, lands where the view puts it in the decoded frames.
+TEST(ExportVideoTool, TheVideoShowsTheZoom)
+{
+    if (!mp4probe::haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is missing";
+    QTemporaryDir dir;
+    const QString showFile = dir.filePath(QStringLiteral("zoom.sli"));
+    {
+        raster::TDibRecord picture = testutil::solidImage(400, 300, 0x808080);
+        for (int y = 82; y < 98; ++y) // rows from the top; the picture keeps them from the bottom
+            for (int x = 110; x < 130; ++x) {
+                uint8_t* px = picture.Bits + size_t(299 - y) * size_t(picture.BytesPerRow) + size_t(3 * x);
+                px[0] = 0;
+                px[1] = 0;
+                px[2] = 255;
+            }
+        show::ShowDocument doc;
+        show::TSlideRecord* s = show::AddNewSlide(doc, picture, QStringLiteral("/b/marke.png"));
+        s->KeepAspect = 0;
+        s->Frame = {0, 0, 1000, 1000};
+        s->Effect = 2;
+        s->TransTime = 100;
+        s->PauseTime = 2000;
+        s->ZoomOn = 1;
+        s->ZoomEasing = show::zeLinear;
+        s->ZoomStart = {0, 0, 1000, 1000};
+        s->ZoomEnd = {0, 0, 500, 500};
+        ASSERT_TRUE(show::SaveFile(doc, showFile, false));
+        show::ClearSlides(doc.Slides);
+    }
+    const testutil::ToolRun run = testutil::runTool({"export-video", showFile, dir.filePath("zoom.mp4"), "--size",
+                                                     "320x240", "--fps", "10", "--crf", "10", "--seed", "1"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QByteArray frames = mp4probe::rgbFrames(dir.filePath("zoom.mp4"));
+    const qsizetype frameBytes = 320 * 240 * 3;
+    ASSERT_GE(frames.size(), 20 * frameBytes);
+    for (const int n : {1, 6, 11, 16, 20}) { // 100, 600, ... ms: 0, 1/4, 1/2, 3/4, 19/20 of the pause
+        const double u = (n * 100 - 100) / 2000.0;
+        const double right = 1000 - 500 * u; // the view: (0, 0) to (right, right)
+        const double wantX = 300 / right * 320, wantY = 300 / right * 240;
+        double sx = 0, sy = 0, count = 0;
+        const auto* p = reinterpret_cast<const uint8_t*>(frames.constData() + n * frameBytes);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const uint8_t* px = p + (y * 320 + x) * 3;
+                if (px[0] > 190 && px[1] < 90 && px[2] < 90) {
+                    sx += x + 0.5;
+                    sy += y + 0.5;
+                    ++count;
+                }
+            }
+        ASSERT_GT(count, 0) << "frame " << n;
+        EXPECT_NEAR(sx / count, wantX, 2.0) << "frame " << n;
+        EXPECT_NEAR(sy / count, wantY, 2.0) << "frame " << n;
+    }
+}
