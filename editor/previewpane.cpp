@@ -6,6 +6,7 @@
 #include "show/transitions.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -220,11 +221,28 @@ std::optional<ZoomViews> SlidePreviewPane::zoomViews(int index) const
 
 void SlidePreviewPane::PaintBox1MouseDown(QPoint at)
 {
-    // The zoom's views take the mouse before the frame does.
+    // A zoom view's corner comes first, then the path's nodes and the
+    // frame's handles, then a view itself before the frame's inside.
     const int selected = m_layout.firstSelected();
-    if (const std::optional<ZoomViews> views = zoomViews(selected)) {
+    m_zoomGrip = {};
+    const std::optional<ZoomViews> views = zoomViews(selected);
+    if (views) {
         const show::TSlideRecord& m = *m_show.slide(uint32_t(selected));
-        m_zoomGrip = views->grip(at, m.ZoomStart, m.ZoomEnd);
+        const ZoomGrip grip = views->grip(at, m.ZoomStart, m.ZoomEnd);
+        if (grip.View >= 0 && grip.Corner >= 0) {
+            m_zoomGrip = grip;
+        } else if (grip.View >= 0) {
+            const PreviewAction action = m_layout.PaintBox1MouseDown(at.x(), at.y());
+            const bool frameInside = m_layout.dragState() == PreviewLayout::FrameDrag && m_layout.dragKind() == 9;
+            if (m_layout.dragState() != PreviewLayout::NoDrag && !frameInside) {
+                apply(action);
+                return;
+            }
+            // A click without a move leaves the frame as it was.
+            if (frameInside)
+                m_layout.PaintBox1MouseUp(at.x(), at.y());
+            m_zoomGrip = grip;
+        }
         if (m_zoomGrip.View >= 0) {
             m_zoomFrom = m_zoomGrip.View == 0 ? m.ZoomStart : m.ZoomEnd;
             m_zoomDown = at;
@@ -299,8 +317,13 @@ void SlidePreviewPane::drawZoom(platform::GdiBitmap& work, int32_t index, const 
         const double h = ZoomViews::kHandle * scale;
         for (const QPointF& c : {onWork.topLeft(), onWork.topRight(), onWork.bottomLeft(), onWork.bottomRight()})
             painter.fillRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h), mark.colour);
+        // The name on a dark ground, readable on any picture.
+        const QString name = QString::fromUtf8(mark.name);
+        const QPointF at = onWork.topLeft() + QPointF(2 * h + 2, 2 * h + font.pixelSize());
+        const QRectF ground = QFontMetricsF(font).boundingRect(name).translated(at).adjusted(-2, -1, 2, 1);
+        painter.fillRect(ground, QColor(0, 0, 0, 160));
         painter.setPen(mark.colour);
-        painter.drawText(onWork.topLeft() + QPointF(2 * h + 2, 2 * h + font.pixelSize()), QString::fromUtf8(mark.name));
+        painter.drawText(at, name);
     }
 }
 
