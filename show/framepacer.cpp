@@ -14,7 +14,6 @@ double FramePacer::frameDone(double begunAt, double now)
         m_started = true;
         m_due = begunAt;
     }
-    ++m_frames;
     double next = m_due + m_interval;
     if (now >= next) {
         const double passed = std::floor((now - next) / m_interval) + 1.0;

@@ -16,19 +16,16 @@ public:
     // less).
     explicit FramePacer(double refreshHz = 60.0);
 
-    double interval() const { return m_interval; }
     // A frame was begun at now (ms); answers when the next one is due.
     double frameDone(double begunAt, double now);
     // The refreshes that got no frame, since the start.
     uint64_t skipped() const { return m_skipped; }
-    uint64_t frames() const { return m_frames; }
 
 private:
     double m_interval;
     double m_due = 0.0;
     bool m_started = false;
     uint64_t m_skipped = 0;
-    uint64_t m_frames = 0;
 };
 
 } // namespace show

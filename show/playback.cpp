@@ -205,14 +205,22 @@ void ShowPlayback::prepareSurfaces()
     const QSize size = ExportMode ? QSize(ExportWidth, ExportHeight) : m_host.surfaceSize();
     if (size.width() <= 0 || size.height() <= 0)
         return;
+    // A window that takes transition frames in its own image needs no
+    // screen buffers of the engine's.
+    const bool direct = screenDirect();
     for (platform::GdiBitmap* bitmap : {&WorkBitmap, &LastFrame, &PrevFrame, &m_screen, &m_spareScreen}) {
+        if (direct && (bitmap == &m_screen || bitmap == &m_spareScreen)) {
+            *bitmap = platform::GdiBitmap();
+            continue;
+        }
         bitmap->resize(size.width(), size.height());
         bitmap->fill(0);
     }
     if (!makeFx(size.width(), size.height()))
         return;
     for (raster::TDibRecord* fx : {&m_fxOld, &m_fxNew, &m_fxOut})
-        std::memset(fx->Bits, 0, raster::DibSizeImage(*fx));
+        if (fx->Bits)
+            std::memset(fx->Bits, 0, raster::DibSizeImage(*fx));
     m_fxNewIsLast = m_fxOldIsLast = false;
     // The spirals keep a table for the surface's size; it is made now
     // rather than in the first tick that needs it.
@@ -223,7 +231,12 @@ void ShowPlayback::prepareSurfaces()
     }
     if (spiral)
         prepareSpiralTable(size.width(), size.height());
-    m_host.present(m_screen); // black, as the first transition starts
+    m_host.present(WorkBitmap); // black, as the first transition starts
+}
+
+bool ShowPlayback::screenDirect() const
+{
+    return !ExportMode && m_host.screenImage();
 }
 
 void ShowPlayback::prepareSlideChange()
@@ -348,13 +361,18 @@ void ShowPlayback::releaseFx()
 
 bool ShowPlayback::makeFx(int32_t width, int32_t height)
 {
-    if (m_fxOut.Bits && raster::DibWidth(m_fxOut) == width && raster::DibHeight(m_fxOut) == height)
+    // The output picture only where the frame is not made in the window's
+    // own image.
+    const bool direct = screenDirect();
+    if (m_fxNew.Bits && raster::DibWidth(m_fxNew) == width && raster::DibHeight(m_fxNew) == height &&
+        (direct || m_fxOut.Bits))
         return true;
     releaseFx();
     raster::newdib(&m_fxOld, width, height, 24, nullptr, 0);
     raster::newdib(&m_fxNew, width, height, 24, nullptr, 0);
-    raster::newdib(&m_fxOut, width, height, 24, nullptr, 0);
-    if (!m_fxOld.Bits || !m_fxNew.Bits || !m_fxOut.Bits) {
+    if (!direct)
+        raster::newdib(&m_fxOut, width, height, 24, nullptr, 0);
+    if (!m_fxOld.Bits || !m_fxNew.Bits || (!direct && !m_fxOut.Bits)) {
         releaseFx();
         return false;
     }

@@ -174,6 +174,8 @@ private:
     QString queryMusic();
     void releaseFx();
     bool makeFx(int32_t width, int32_t height);
+    // Transition frames are made in the window's own image.
+    bool screenDirect() const;
     void keepExportFrame(const raster::TDibRecord* pixels, const platform::GdiBitmap* composed);
     int32_t nextGroup() const;
     void workAhead(int32_t width, int32_t height);
@@ -187,7 +189,8 @@ private:
     // from the clock before every choice unless the run was given a seed.
     uint32_t m_effectSeed = 0;
     bool m_seeded = false;
-    // The images of a transition step. They are kept from tick to tick
+    // The images of a transition step (the output only where the window
+    // does not take the frame in its own image). They are kept from tick to tick
     // while the size stays, and the start picture is copied in once per
     // transition: remaking and refilling three screen-sized images on every
     // tick would cost more than the transition itself on a 4K screen.
