@@ -8,7 +8,9 @@
 #include "show/transitions.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace show {
 
@@ -64,12 +66,15 @@ ShowPlayback::ShowPlayback(TDynaArray& slides, const TShowSettings& settings, Sh
 
 ShowPlayback::~ShowPlayback()
 {
+    collectAhead(true);
     releaseFx();
     release(ExportFrame);
 }
 
 void ShowPlayback::chooseEffect(int32_t index)
 {
+    // The choice is written into the list the composition ahead reads.
+    collectAhead(true);
     if (!m_seeded)
         m_effectSeed = platform::ClockSeed();
     ChooseEffect(*ElementAt<TSlideRecord>(m_slides, uint32_t(index)), m_effectSeed);
@@ -136,6 +141,7 @@ void ShowPlayback::composeFirstAhead()
 {
     if (WorkBitmap.isEmpty())
         return;
+    collectAhead(true);
     const int32_t width = WorkBitmap.width(), height = WorkBitmap.height();
     m_aheadInputs = CompositionInputsAt(m_slides, CurrentIndex, width, height, 0, ShowSeed, DesktopWidthOverride, Smooth);
     const Composition c =
@@ -171,6 +177,7 @@ void ShowPlayback::EndShow()
         m_host.setCursorHidden(false);
     m_cursorHidden = false;
     Running = false;
+    collectAhead(true);
     releaseFx();
     m_scaled.clear();
     m_aheadValid = false;
@@ -406,6 +413,10 @@ void ShowPlayback::PaintCycle(double subMs)
         CompositionInputsAt(m_slides, CurrentIndex, width, height, at, ShowSeed, DesktopWidthOverride, Smooth, subMs);
     const bool again = m_lastFrameValid && inputs == m_lastInputs && LastFrame.width() == width &&
                        LastFrame.height() == height;
+    // A screen being composed ahead for this very frame is waited for:
+    // it is further on than a composition begun now.
+    if (!again)
+        collectAhead(m_aheadJob.valid() && inputs == m_aheadJobInputs);
     Composition c;
     if (again) {
         c = DescribeComposition(m_slides, CurrentIndex, at);
@@ -413,6 +424,7 @@ void ShowPlayback::PaintCycle(double subMs)
         // Composed ahead while the slide before stood still.
         std::swap(WorkBitmap, m_ahead);
         m_aheadValid = false;
+        ++m_aheadFramesShown;
         c = DescribeComposition(m_slides, CurrentIndex, at);
         m_seedAfterCompose = m_aheadSeed;
         m_fxNewIsLast = m_exportIsLast = m_fxOldIsLast = false;
@@ -478,6 +490,8 @@ void ShowPlayback::PaintCycle(double subMs)
             keepExportFrame(nullptr, &composed);
         if (again && !ExportMode && !Paused)
             workAhead(width, height);
+        else if (!ExportMode && !Paused)
+            startAhead(width, height); // a moving slide never stands still
     }
     if (!again) {
         // The composition becomes the last frame; the old last frame's
@@ -513,23 +527,54 @@ void ShowPlayback::workAhead(int32_t width, int32_t height)
             m_fxOldIsLast = true;
         return;
     }
+    startAhead(width, height);
+}
+
+// Begins composing the next group's first screen on a thread of its own
+// once its pictures are decoded, unless that screen is there or under way.
+void ShowPlayback::startAhead(int32_t width, int32_t height)
+{
+    collectAhead(false);
+    if (m_aheadJob.valid())
+        return;
     const int32_t next = nextGroup();
     if (next < 0)
         return;
     // The next group's pictures are decoded in the background first; this
-    // tick and the following ones only look whether they are there.
+    // frame and the following ones only look whether they are there.
     if (!PrepareGroupPictures(m_slides, next, width, height))
         return;
     CompositionInputs inputs =
         CompositionInputsAt(m_slides, next, width, height, 0, ShowSeed, DesktopWidthOverride, Smooth);
     // What was composed ahead before may be for another group or size (the
     // user went back, the window changed): then it is done again.
-    if (!(m_aheadValid && inputs == m_aheadInputs)) {
-        const Composition c = ComposeSlide(m_slides, next, width, height, 0, ShowSeed, m_ahead, DesktopWidthOverride);
-        m_aheadInputs = std::move(inputs);
-        m_aheadSeed = c.SeedAfter;
-        m_aheadValid = c.Composed && m_ahead.width() == width && m_ahead.height() == height;
-    }
+    if (m_aheadValid && inputs == m_aheadInputs)
+        return;
+    m_aheadJobInputs = inputs;
+    m_aheadJob = std::async(std::launch::async, [&slides = std::as_const(m_slides), next, width, height,
+                                                 seed = ShowSeed, desktop = DesktopWidthOverride,
+                                                 inputs = std::move(inputs)]() mutable {
+        AheadWork work;
+        const Composition c = ComposeSlide(slides, next, width, height, 0, seed, work.Image, desktop);
+        work.Inputs = std::move(inputs);
+        work.SeedAfter = c.SeedAfter;
+        work.Composed = c.Composed && work.Image.width() == width && work.Image.height() == height;
+        return work;
+    });
+}
+
+// Takes the composition ahead once it is done (wait: waits for it).
+void ShowPlayback::collectAhead(bool wait)
+{
+    if (!m_aheadJob.valid())
+        return;
+    if (!wait && m_aheadJob.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    AheadWork work = m_aheadJob.get();
+    m_ahead = std::move(work.Image);
+    m_aheadInputs = std::move(work.Inputs);
+    m_aheadSeed = work.SeedAfter;
+    m_aheadValid = work.Composed;
 }
 
 // Puts a frame into ExportFrame: the transition's output, or the last

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <future>
 #include <optional>
 
 namespace show {
@@ -165,6 +166,10 @@ public:
     platform::GdiBitmap LastFrame;
     platform::GdiBitmap PrevFrame;
 
+    // How many frames came from a screen composed ahead of its slide change
+    // (for tests).
+    uint64_t aheadFramesShown() const { return m_aheadFramesShown; }
+
 private:
     void prepareSurfaces();
     void prepareSlideChange();
@@ -179,6 +184,8 @@ private:
     void keepExportFrame(const raster::TDibRecord* pixels, const platform::GdiBitmap* composed);
     int32_t nextGroup() const;
     void workAhead(int32_t width, int32_t height);
+    void startAhead(int32_t width, int32_t height);
+    void collectAhead(bool wait);
     void composeFirstAhead();
     bool firstGroupReady();
 
@@ -212,18 +219,30 @@ private:
     bool m_exportIsLast = false;
     // While a slide stands still the window has time to spare: the next
     // transition's start picture goes into m_fxOld (m_fxOldIsLast: it holds
-    // LastFrame's pixels), and the next group's first screen is composed
-    // into m_ahead, used when the change comes and its inputs are the same.
+    // LastFrame's pixels). The next group's first screen is composed on a
+    // thread of its own while the slide shows, standing or moving, into
+    // m_ahead, used when the change comes and its inputs are the same.
     bool m_fxOldIsLast = false;
     platform::GdiBitmap m_ahead;
     CompositionInputs m_aheadInputs;
     uint32_t m_aheadSeed = 0;
     bool m_aheadValid = false;
+    // The composition under way on that thread. It reads the slide list,
+    // so the list is not changed before it is collected.
+    struct AheadWork {
+        CompositionInputs Inputs;
+        platform::GdiBitmap Image;
+        uint32_t SeedAfter = 0;
+        bool Composed = false;
+    };
+    std::future<AheadWork> m_aheadJob;
+    CompositionInputs m_aheadJobInputs;
     platform::GdiBitmap m_screen, m_spareScreen;
     bool m_musicOpen = false;
     bool m_cursorHidden = false;
     // Started, but the first group's pictures are still being decoded.
     bool m_startPending = false;
+    uint64_t m_aheadFramesShown = 0;
 };
 
 } // namespace show

@@ -865,6 +865,52 @@ TEST(Playback, SmoothPlaybackKeepsTheShowsTimelineAndAddsFramesBetweenTicks)
     }
 }
 
+// A slide on a path never stands still, so the next group's first screen
+// is composed on another thread while it moves: every slide change shows a
+// screen composed ahead, and it is the very frame the export makes then.
+TEST(Playback, TheScreenAfterAMovingSlideIsComposedAhead)
+{
+    const auto make = [](ShowDocument& show) {
+        TSlideRecord* a = addSlide(show, 0x0000FF, 300, 1200);
+        SetSlidePicture(*a, testutil::patternImage(120, 90, 24, 1));
+        a->Frame = {100, 100, 700, 700};
+        pathOn(a, {{150, 40}, {-90, 230}});
+        TSlideRecord* b = addSlide(show, 0x00FF00, 250, 900);
+        SetSlidePicture(*b, testutil::patternImage(90, 120, 24, 2));
+        b->Effect = 21;
+        b->Placement = 9;
+        pathOn(b, {{40, -30}});
+        show.Settings.EndMode = emRepeat;
+    };
+    for (const bool smooth : {true, false}) {
+        SCOPED_TRACE(smooth ? "smooth" : "by ticks");
+        ShowRun r;
+        r.host.size = QSize(96, 72);
+        make(r.show);
+        const SmoothRun shown = playTimeline(r, smooth, false, 5400, {});
+        // Changes at 1500, 2650, 4150, 5300; and the first screen.
+        const qsizetype changes = shown.events.filter(QStringLiteral(" slide ")).size();
+        EXPECT_EQ(changes, 4) << shown.events.join(QStringLiteral("; ")).toStdString();
+        EXPECT_EQ(r.playback->aheadFramesShown(), uint64_t(changes) + 1);
+        // The export of the same show goes through the same times without
+        // composing ahead (it ends after its last group).
+        ShowRun e;
+        e.host.size = QSize(96, 72);
+        make(e.show);
+        const SmoothRun exported = playTimeline(e, smooth, true, 2650, {});
+        size_t compared = 0;
+        for (const auto& [at, image] : shown.frames) {
+            const auto same = std::find_if(exported.frames.begin(), exported.frames.end(),
+                                           [&](const auto& f) { return f.first == at; });
+            if (same == exported.frames.end())
+                continue;
+            ASSERT_EQ(image, same->second) << "show time " << at;
+            ++compared;
+        }
+        EXPECT_GT(compared, smooth ? 120u : 40u);
+    }
+}
+
 // A picture moving by less than a pixel per frame moves smoothly: the centre
 // of its light, frame by frame, follows the exact path within a tenth of a
 // pixel. With one frame per tick it moves in whole pixels.
