@@ -394,4 +394,9 @@ uint32_t PreviewLayout::elapsed() const
     return platform::GetTickCount() - m_previewStart;
 }
 
+void PreviewLayout::playFrom(uint32_t elapsed)
+{
+    m_previewStart = platform::GetTickCount() - elapsed;
+}
+
 } // namespace editor

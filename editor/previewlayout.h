@@ -95,6 +95,8 @@ public:
     void StartPreView(bool effectPreview);
     // Milliseconds since the preview start.
     uint32_t elapsed() const;
+    // The preview start put elapsed milliseconds before now.
+    void playFrom(uint32_t elapsed);
 
     enum DragState { NoDrag = 0, FrameDrag = 1, NodeDrag = 2 };
     DragState dragState() const { return m_dragState; }

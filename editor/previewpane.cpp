@@ -168,7 +168,9 @@ QSize SlidePreviewPane::desktopSize() const
 
 void SlidePreviewPane::StartPreView()
 {
-    m_layout.StartPreView(m_effectPreviewChecked && m_effectPreviewChecked());
+    const bool effectPreview = m_effectPreviewChecked && m_effectPreviewChecked();
+    m_layout.StartPreView(effectPreview);
+    m_zoomPlay = effectPreview;
     // The spirals draw from a table made for the surface's size; it is
     // made here, once, rather than in the first tick of the transition.
     const int selected = m_layout.firstSelected();
@@ -179,6 +181,17 @@ void SlidePreviewPane::StartPreView()
     const qreal ratio = PaintBox1->devicePixelRatioF();
     if ((effect == 35 || effect == 36) && !size.isEmpty())
         show::prepareSpiralTable(std::max(1, qRound(size.width() * ratio)), std::max(1, qRound(size.height() * ratio)));
+}
+
+void SlidePreviewPane::playZoom()
+{
+    const int selected = m_layout.firstSelected();
+    if (selected < 0 || !(m_effectPreviewChecked && m_effectPreviewChecked()))
+        return;
+    const show::TSlideRecord& head = *m_show.slide(uint32_t(show::CollageGroup(m_show.Slides, selected).First));
+    m_layout.playFrom(uint32_t(std::max(head.TransTime, 0)) + 1);
+    m_zoomPlay = true;
+    Repaint();
 }
 
 void SlidePreviewPane::Timer1Timer()
@@ -221,6 +234,10 @@ std::optional<ZoomViews> SlidePreviewPane::zoomViews(int index) const
 
 void SlidePreviewPane::PaintBox1MouseDown(QPoint at)
 {
+    if (m_zoomPlay) {
+        m_zoomPlay = false;
+        Repaint();
+    }
     // A zoom view's corner comes first, then the path's nodes and the
     // frame's handles, then a view itself before the frame's inside.
     const int selected = m_layout.firstSelected();
@@ -282,6 +299,7 @@ void SlidePreviewPane::PaintBox1MouseUp(QPoint at)
 {
     if (m_zoomGrip.View >= 0) {
         m_zoomGrip = {};
+        playZoom();
         Repaint();
         return;
     }
@@ -448,21 +466,33 @@ void SlidePreviewPane::Repaint()
     if (!ready)
         return;
 
+    // A zoom playing shows as in the show until the last zooming member's
+    // pause is over; then the views are marked over the whole picture.
+    const uint32_t elapsed = m_layout.elapsed();
+    if (m_zoomPlay) {
+        bool zooming = false;
+        const show::SlideGroup group = show::CollageGroup(slides, selected);
+        for (int32_t i = group.First; i < group.End; ++i) {
+            const show::TSlideRecord& m = *m_show.slide(uint32_t(i));
+            zooming |= m.ZoomOn == 1 && int64_t(elapsed) <= int64_t(m.TransTime) + std::max(m.PauseTime, 0);
+        }
+        m_zoomPlay = zooming;
+    }
     show::ComposeOptions options;
     options.PathOffsets = false;
     options.DrawHiddenPictures = true;
-    // A zoom's views are marked over the whole picture.
-    options.Zoom = false;
+    options.Zoom = m_zoomPlay;
+    options.PlayZoom = m_zoomPlay;
     options.AfterPicture = [this](platform::GdiBitmap& work, int32_t, const show::TSlideRecord& m) { drawPath(work, m); };
     options.AfterComment = [this](platform::GdiBitmap& work, int32_t index, const show::TSlideRecord& m) {
         markrec(work, m);
-        drawZoom(work, index, m);
+        if (!m_zoomPlay)
+            drawZoom(work, index, m);
     };
 
     // The composition walks the group; the slide that was current before
     // is current again afterwards.
     const auto* current = static_cast<const uint8_t*>(slides.Current());
-    const uint32_t elapsed = m_layout.elapsed();
     const QSize desktop = desktopSize();
     const show::Composition c = show::ComposeSlide(slides, selected, W, H, int32_t(std::min<uint32_t>(elapsed, INT32_MAX)),
                                                    PreviewSeed, m_work, desktop.width(), options);

@@ -42,6 +42,12 @@ public:
     // the transition to preview is chosen and, when the effect preview is
     // on, it starts playing now.
     void StartPreView();
+    // After a zoom was changed: when the effect preview is on, the zoom
+    // plays from its start view, without the transition. While a zoom
+    // plays, its pictures show their moving view and the views are not
+    // marked; a press of the mouse ends it.
+    void playZoom();
+    bool zoomPlaying() const { return m_zoomPlay; }
     // Composes the preview and shows it.
     void Repaint();
     // The 50 ms tick: composes again while the pane is visible.
@@ -113,6 +119,8 @@ private:
     // the mouse went down.
     ZoomGrip m_zoomGrip;
     show::TZoomRect m_zoomFrom{};
+    // The zoom plays (until the last member's pause is over).
+    bool m_zoomPlay = false;
     QPoint m_zoomDown;
 };
 

@@ -519,6 +519,8 @@ void SettingsPage::ZoomCheckClick()
             s.ZoomEnd = MiddleOfPicture();
         }
     });
+    if (on)
+        m_preview->playZoom();
     m_preview->Repaint();
 }
 
@@ -526,6 +528,8 @@ void SettingsPage::ZoomEasingListChange()
 {
     const uint8_t easing = ZoomEasingList->currentIndex() == 1 ? show::zeSmooth : show::zeLinear;
     writeSelected([&](TSlideRecord& s) { s.ZoomEasing = easing; });
+    if (!m_host.UpdateGuard())
+        m_preview->playZoom();
 }
 
 // Every selected slide with a picture gets a zoom towards its detail, in

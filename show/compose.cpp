@@ -806,7 +806,7 @@ Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t widt
         const bool drawn = (m.PictureVisible == 1 || options.DrawHiddenPictures) && hasPicture;
         // A zoom shows its start view where pictures stay at their place.
         ZoomView view;
-        const double zoomAt = !options.PathOffsets ? -std::numeric_limits<double>::infinity()
+        const double zoomAt = !options.PathOffsets && !options.PlayZoom ? -std::numeric_limits<double>::infinity()
                               : options.SubPixel  ? elapsed + options.SubMs
                                                   : double(elapsed);
         const bool zoomed = options.Zoom && hasPicture && ZoomViewAt(m, zoomAt, view);

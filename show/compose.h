@@ -115,10 +115,13 @@ struct ComposeOptions {
     // Where pictures moving along a path are kept at their drawn size
     // (none: they are sampled anew each time).
     ScaledPictures* Scaled = nullptr;
-    // Pictures with a zoom show their start view when PathOffsets is false,
-    // and all of themselves when Zoom is false (the preview, over which the
-    // views are marked).
+    // Pictures with a zoom show their start view when PathOffsets is false
+    // (unless PlayZoom), and all of themselves when Zoom is false (the
+    // preview, over which the views are marked).
     bool Zoom = true;
+    // true: a zoom moves as in the show also where pictures stay at their
+    // place (the preview playing it).
+    bool PlayZoom = false;
     // Smooth playback: the composition is for elapsed + SubMs milliseconds,
     // and a picture on a path is placed to a 256th of a pixel (its edges and
     // pixels blended with their neighbours) instead of the path's whole

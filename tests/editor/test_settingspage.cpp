@@ -8,6 +8,7 @@
 #include "editor/previewpane.h"
 #include "editor/slidelist.h"
 #include "editor/udposform.h"
+#include "platform/clock.h"
 #include "platform/dialogscript.h"
 #include "platform/filedialog.h"
 #include "platform/msgbox.h"
@@ -577,6 +578,83 @@ TEST(SettingsPage, TheZoomIsSetThroughTheControlsAndThePreview)
         EXPECT_EQ(close.Right - close.Left, 800) << i;
     }
     EXPECT_TRUE(zoom->isChecked());
+}
+
+// With "Automatische Vorschau des Effekts" on, ticking the zoom plays it in
+// the preview: a blue mark in the picture's top-left tenth leaves the view
+// as the view closes in on the middle, and the views are not marked while it
+// plays. After the pause, or at a press of the mouse, the whole picture is
+// shown again with its views marked.
+TEST(SettingsPage, ThePreviewPlaysTheZoom)
+{
+    platform::ManualClock clock(50000);
+    Editor e(1);
+    raster::TDibRecord picture = testutil::solidImage(200, 150, 0x808080);
+    for (int y = 0; y < 15; ++y) {
+        uint8_t* row = raster::DibRow(picture, y);
+        for (int x = 0; x < 20; ++x)
+            row[3 * x] = 255, row[3 * x + 1] = 0, row[3 * x + 2] = 0;
+    }
+    show::SetSlidePicture(e.slide(0), picture);
+    e.slide(0).TransTime = 1000;
+    e.slide(0).PauseTime = 4000;
+    e.form->show();
+    e.form->findChild<QTabWidget*>(QStringLiteral("MainPages"))->setCurrentIndex(1);
+    e.form->findChild<QTabWidget*>(QStringLiteral("DiasPages"))->setCurrentIndex(0);
+    e.select({0});
+    QApplication::processEvents();
+    ASSERT_TRUE(e.find<QCheckBox>("PreviewFxCheck")->isChecked());
+    auto* pane = e.find<editor::SlidePreviewPane>("SlidePreview");
+    const auto count = [&](auto test) {
+        const QImage frame = pane->shownFrame().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                n += test(QColor(frame.pixel(x, y))) ? 1 : 0;
+        return n;
+    };
+    const auto blue = [](QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; };
+    const auto startMark = [](QColor c) { return c == QColor(60, 220, 60); };
+    const auto at = [&](uint32_t pause) {
+        clock.set(50000 + 1 + pause);
+        pane->Repaint();
+    };
+
+    clock.set(50000);
+    e.find<QCheckBox>("ZoomCheck")->click(); // from the whole picture to its middle
+    ASSERT_TRUE(pane->zoomPlaying());
+    at(0);
+    const int whole = count(blue);
+    ASSERT_GT(whole, 20);
+    EXPECT_EQ(count(startMark), 0);
+    // Halfway the view begins at 5 % of the picture: the mark's 5 % of
+    // the 90 % the view shows, about a third of it either way.
+    at(2000);
+    const int half = count(blue);
+    EXPECT_NEAR(double(half) / whole, (0.05 / 0.9 / 0.1) * (0.05 / 0.9 / 0.1), 0.12) << half << " of " << whole;
+    at(3900);
+    EXPECT_LT(count(blue), whole / 20);
+    EXPECT_EQ(count(startMark), 0);
+    EXPECT_TRUE(pane->zoomPlaying());
+    // Over: the whole picture with its views marked (the start view's name
+    // covers part of the mark).
+    at(4100);
+    EXPECT_FALSE(pane->zoomPlaying());
+    const int marked = count(blue);
+    EXPECT_GT(marked, whole / 3);
+    EXPECT_GT(count(startMark), 20);
+
+    // Played again by a change of the easing, and ended by a press.
+    e.find<QComboBox>("ZoomEasingList")->setCurrentIndex(1);
+    ASSERT_TRUE(pane->zoomPlaying());
+    at(2000);
+    EXPECT_LT(count(blue), whole);
+    auto* box = e.find<QWidget>("PaintBox1");
+    QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_FALSE(pane->zoomPlaying());
+    EXPECT_EQ(count(blue), marked);
+    EXPECT_GT(count(startMark), 20);
 }
 
 // A user's zoom, end to end: the demo show opened, "Zoomen (Ken Burns)"
