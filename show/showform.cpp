@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QGuiApplication>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -17,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -35,15 +38,79 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
-        if (!m_frame.isNull())
+        const QRect frame = m_frame.isNull() ? QRect() : QRect(QPoint(0, 0), m_frame.deviceIndependentSize().toSize());
+        for (const QRect& r : event->region() - frame)
+            painter.fillRect(r, Qt::black);
+        const QRegion shown = event->region() & frame;
+        if (!shown.isEmpty() && !copyToWindow(painter, shown))
             painter.drawImage(0, 0, m_frame);
     }
 
 private:
+    // A 4K frame is 33 MB: the painter copies it on one core, this on all
+    // of them, straight into the window's own image where the painter
+    // paints into one of the frame's kind at the frame's scale.
+    bool copyToWindow(QPainter& painter, const QRegion& region)
+    {
+        QPaintEngine* engine = painter.paintEngine();
+        QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image)
+            return false;
+        auto* target = static_cast<QImage*>(device);
+        const QImage::Format format = target->format();
+        if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+            format != QImage::Format_ARGB32_Premultiplied)
+            return false;
+        if (m_frame.format() != QImage::Format_RGB32 || m_frame.devicePixelRatio() != 1.0 ||
+            target->devicePixelRatio() != 1.0)
+            return false;
+        const QTransform transform = painter.deviceTransform();
+        if (transform.type() > QTransform::TxTranslate || transform.dx() != std::round(transform.dx()) ||
+            transform.dy() != std::round(transform.dy()))
+            return false;
+        const QPoint offset(int(transform.dx()), int(transform.dy()));
+        // The rows to copy: each part of the region, in the window's image.
+        struct Rows {
+            int sourceX, sourceY, targetX, targetY, width, height;
+        };
+        std::vector<Rows> parts;
+        int rows = 0;
+        for (const QRect& r : region) {
+            const QRect to = r.translated(offset) & target->rect();
+            if (to.isEmpty())
+                continue;
+            const QRect from = to.translated(-offset);
+            parts.push_back({from.x(), from.y(), to.x(), to.y(), to.width(), to.height()});
+            rows += to.height();
+        }
+        // The pixels are taken once: bits() on a thread would count a
+        // detach.
+        uchar* const out = target->bits();
+        const qsizetype outStride = target->bytesPerLine();
+        const uchar* const in = m_frame.constBits();
+        const qsizetype inStride = m_frame.bytesPerLine();
+        const int bands = std::clamp(rows / 64, 1, 4 * RowPool::shared().threads());
+        RowPool::shared().run(bands, [&](int band) {
+            // Band b takes rows [b, b + 1) * rows / bands of all the parts
+            // laid end to end.
+            const int first = int(int64_t(rows) * band / bands), last = int(int64_t(rows) * (band + 1) / bands);
+            int at = 0;
+            for (const Rows& p : parts) {
+                const int from = std::max(first, at), to = std::min(last, at + p.height);
+                for (int k = from; k < to; ++k) {
+                    const int y = k - at;
+                    std::memcpy(out + (p.targetY + y) * outStride + 4 * p.targetX,
+                                in + (p.sourceY + y) * inStride + 4 * p.sourceX, size_t(p.width) * 4);
+                }
+                at += p.height;
+            }
+        });
+        return true;
+    }
+
     const QImage& m_frame;
 };
 

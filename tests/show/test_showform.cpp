@@ -96,6 +96,55 @@ TEST(ShowForm, PauseAndPlayButtons)
     form.FinishShow();
 }
 
+// The window holds the show's frame pixel for pixel in its paint box, also
+// where only a part of the box is painted again, with the play bar below it
+// as the bar paints itself.
+TEST(ShowForm, TheWindowHoldsTheFramePixelForPixel)
+{
+    ShowDocument show;
+    TSlideRecord* s = AddNewSlide(show, testutil::patternImage(64, 48, 24), "a.jpg");
+    s->Effect = 1;
+    s->TransTime = 2000;
+    show.Settings.FullScreen = false;
+    platform::ManualClock clock(5000);
+    TShowForm form;
+    ASSERT_TRUE(form.BeginShow(show.Slides, show.Settings));
+    QApplication::processEvents();
+    auto* box = form.findChild<QWidget*>("ShowPaintBox1");
+    auto* bar = form.findChild<QWidget*>("Panel1");
+    const auto window = [&] {
+        return form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QRect boxRect(box->mapTo(&form, QPoint(0, 0)), box->size());
+    for (int tick = 0; tick < 3; ++tick) { // the pictures are there, the show begins
+        clock.advance(50);
+        form.Timer1Timer();
+    }
+    clock.advance(500);
+    form.FrameTimerTimer();
+    const QImage first = form.screenFrame().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(first.size(), box->size());
+    EXPECT_EQ(window().copy(boxRect), first);
+    EXPECT_EQ(window().copy(QRect(bar->mapTo(&form, QPoint(0, 0)), bar->size())),
+              bar->grab().toImage().convertToFormat(QImage::Format_RGB32));
+
+    // A part of the box painted again after the frame changed (here behind
+    // the window's back, so nothing else is due to be painted).
+    QImage& frame = const_cast<QImage&>(form.screenFrame());
+    frame.invertPixels();
+    const QImage second = frame.convertToFormat(QImage::Format_RGB32);
+    const QRect part(5, 7, 20, 11);
+    box->repaint(part);
+    QImage expected = first;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        std::memcpy(expected.scanLine(y) + 4 * part.left(), second.constScanLine(y) + 4 * part.left(),
+                    size_t(part.width()) * 4);
+    EXPECT_EQ(window().copy(boxRect), expected);
+    form.findChild<QToolButton*>("ExitBtn")->click();
+    QApplication::processEvents();
+    form.FinishShow();
+}
+
 // Full screen is the window system's state; the next windowed run in the
 // same window is a framed window at the designed place and size again, and
 // a windowed run keeps where the user put the window.
