@@ -150,6 +150,19 @@ void ShowPlayback::composeFirstAhead()
     m_aheadValid = c.Composed && m_ahead.width() == width && m_ahead.height() == height;
 }
 
+void ShowPlayback::SurfaceResized()
+{
+    if (!Running || ExportMode || m_lastFrameValid)
+        return;
+    const QSize size = m_host.surfaceSize();
+    if (size.width() <= 0 || size.height() <= 0 || size == WorkBitmap.image().size())
+        return;
+    collectAhead(true);
+    prepareSurfaces();
+    if (!m_startPending)
+        composeFirstAhead();
+}
+
 // While the show waits for its first group's pictures: true once they are
 // there and the first slide's time has begun.
 bool ShowPlayback::firstGroupReady()
@@ -551,9 +564,15 @@ void ShowPlayback::startAhead(int32_t width, int32_t height)
     if (m_aheadValid && inputs == m_aheadInputs)
         return;
     m_aheadJobInputs = inputs;
-    m_aheadJob = std::async(std::launch::async, [&slides = std::as_const(m_slides), next, width, height,
+    // A spiral draws from a table for the surface's size, made there too
+    // when the window's size is not the one the show began with.
+    const int32_t effect = slideAt(m_slides, next).Effect;
+    const bool spiral = EffectIsRandom(effect) || effect == 35 || effect == 36;
+    m_aheadJob = std::async(std::launch::async, [&slides = std::as_const(m_slides), next, width, height, spiral,
                                                  seed = ShowSeed, desktop = DesktopWidthOverride,
                                                  inputs = std::move(inputs)]() mutable {
+        if (spiral)
+            prepareSpiralTable(width, height);
         AheadWork work;
         const Composition c = ComposeSlide(slides, next, width, height, 0, seed, work.Image, desktop);
         work.Inputs = std::move(inputs);

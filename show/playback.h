@@ -107,6 +107,10 @@ public:
     // whole milliseconds when the show plays smoothly (a frame at an exact
     // show time between two ticks of the clock); otherwise it is ignored.
     void PaintCycle(double subMs = 0.0);
+    // The window's surface changed its size. Before the first frame (a
+    // window gets its final size as it shows, after StartShow) the screens
+    // are made and the first one composed again at the new size.
+    void SurfaceResized();
 
     void gotonextpic();
     void gotoprevpic();

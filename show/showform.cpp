@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPaintEngine>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -37,7 +38,16 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
+    // Called after every change of the box's size.
+    std::function<void()> resized;
+
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (resized)
+            resized();
+    }
     void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
@@ -183,7 +193,13 @@ void TShowForm::FormCreate()
     move(kDesignedPos);
     resize(kDesignedSize);
 
-    ShowPaintBox1 = new ShowPaintBox(m_frame, this);
+    auto* box = new ShowPaintBox(m_frame, this);
+    // A window gets its size as it shows, after the show began.
+    box->resized = [this] {
+        if (m_playback && !m_closing)
+            m_playback->SurfaceResized();
+    };
+    ShowPaintBox1 = box;
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(22);

@@ -145,6 +145,31 @@ TEST(ShowForm, TheWindowHoldsTheFramePixelForPixel)
     form.FinishShow();
 }
 
+// A window gets its size as it shows, after the show began: the first screen
+// is composed ahead at that size, and the first frame is that screen.
+TEST(ShowForm, TheFirstScreenIsComposedAheadAtTheSizeTheWindowShowsAt)
+{
+    ShowDocument show;
+    TSlideRecord* s = AddNewSlide(show, testutil::patternImage(64, 48, 24), "a.jpg");
+    s->Effect = 35; // a spiral, whose table is made for the size too
+    show.Settings.FullScreen = false;
+    platform::ManualClock clock(5000);
+    TShowForm form;
+    ASSERT_TRUE(form.BeginShow(show.Slides, show.Settings));
+    form.resize(400, 300);
+    form.show();
+    QApplication::processEvents();
+    const QSize size = form.findChild<QWidget*>("ShowPaintBox1")->size();
+    ASSERT_EQ(size.width(), 400);
+    clock.advance(300);
+    form.FrameTimerTimer();
+    ASSERT_EQ(form.screenFrame().size(), size);
+    EXPECT_EQ(form.playback()->aheadFramesShown(), 1u);
+    form.findChild<QToolButton*>("ExitBtn")->click();
+    QApplication::processEvents();
+    form.FinishShow();
+}
+
 // Full screen is the window system's state; the next windowed run in the
 // same window is a framed window at the designed place and size again, and
 // a windowed run keeps where the user put the window.
