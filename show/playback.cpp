@@ -5,9 +5,11 @@
 #include "platform/settings.h"
 #include "raster/rasterio.h"
 #include "show/compose.h"
+#include "show/rowpool.h"
 #include "show/transitions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -47,6 +49,24 @@ namespace {
 const TSlideRecord& slideAt(const TDynaArray& slides, int32_t i)
 {
     return *ElementAt<TSlideRecord>(slides, uint32_t(i));
+}
+
+// All rows of the bitmap into the DIB of its size, in bands on every core:
+// a 4K screen is 25 MB, copied when a transition begins. The rows copied.
+int readRows(const platform::GdiBitmap& bitmap, raster::TDibRecord& dib)
+{
+    const int height = bitmap.height();
+    if (!dib.Bits || height <= 0)
+        return 0;
+    const size_t stride = size_t(dib.BytesPerRow);
+    auto* bits = static_cast<uint8_t*>(dib.Bits);
+    const int bands = std::clamp(height / 64, 1, 2 * RowPool::shared().threads());
+    std::atomic<int> rows{0};
+    RowPool::shared().run(bands, [&](int band) {
+        const int first = int(int64_t(height) * band / bands), last = int(int64_t(height) * (band + 1) / bands);
+        rows += bitmap.readDibRows24(first, last - first, bits + size_t(first) * stride);
+    });
+    return rows;
 }
 
 void release(raster::TDibRecord& dib)
@@ -466,13 +486,13 @@ void ShowPlayback::PaintCycle(double subMs)
             // The start picture: the last screen of the slide before, or
             // black for the first slide.
             if (m_prevFrameValid && PrevFrame.width() == width && PrevFrame.height() == height)
-                PrevFrame.readDibRows24(0, height, m_fxOld.Bits);
+                readRows(PrevFrame, m_fxOld);
             else
                 std::memset(m_fxOld.Bits, 0, bytes);
             m_fxOldFilled = true;
         }
         if (!(again && m_fxNewIsLast))
-            composed.readDibRows24(0, height, m_fxNew.Bits);
+            readRows(composed, m_fxNew);
         m_fxNewIsLast = true;
         uint32_t e = platform::GetTickCount() - SlideStart;
         const int32_t duration = c.TransTime;
@@ -536,7 +556,7 @@ int32_t ShowPlayback::nextGroup() const
 void ShowPlayback::workAhead(int32_t width, int32_t height)
 {
     if (!m_fxOldIsLast) {
-        if (makeFx(width, height) && LastFrame.readDibRows24(0, height, m_fxOld.Bits) == height)
+        if (makeFx(width, height) && readRows(LastFrame, m_fxOld) == height)
             m_fxOldIsLast = true;
         return;
     }
