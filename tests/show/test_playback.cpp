@@ -805,6 +805,18 @@ std::vector<TimelineCase> timelineCases()
              addSlide(show, 0xFF00FF, 300, 800);
              show.Settings.EndMode = emWaitKey;
          }},
+        {"a video slide",
+         [](ShowDocument& show) {
+             addSlide(show, 0x0000FF, 300, 900);
+             TSlideRecord* film = addSlide(show, 0x00FF00, 400, 1200);
+             SetString(film->FileName, "film.mpg");
+             TSlideRecord* member = addSlide(show, 0xFF0000, 200, 600);
+             member->CollageMember = 1;
+             member->Frame = {500, 500, 1000, 1000};
+             pathOn(member, {{-200, -100}});
+             addSlide(show, 0x808080, 300, 700);
+             show.Settings.EndMode = emRepeat;
+         }},
     };
 }
 
