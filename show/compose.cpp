@@ -630,6 +630,15 @@ const QImage* ScaledPictures::reduced(uint64_t identity, const raster::TDibRecor
     return &m_pictures.back().Scaled;
 }
 
+void ScaledPictures::adopt(ScaledPictures&& other)
+{
+    for (Entry& e : other.m_pictures) {
+        e.Used = true;
+        m_pictures.push_back(std::move(e));
+    }
+    other.m_pictures.clear();
+}
+
 void ScaledPictures::keepOnlyUsed()
 {
     std::erase_if(m_pictures, [](const Entry& e) { return !e.Used; });

@@ -81,6 +81,9 @@ public:
     // Forgets every picture not asked for since the last call.
     void keepOnlyUsed();
     void clear() { m_pictures.clear(); }
+    // Takes over the other's pictures (made for a composition elsewhere),
+    // counted as asked for.
+    void adopt(ScaledPictures&& other);
 
     // The copy of the picture (its identity, a copy of cw x ch of it)
     // reduced to a 2^level-th of its size by area averaging (24 bits;

@@ -162,6 +162,7 @@ void ShowPlayback::composeFirstAhead()
     if (WorkBitmap.isEmpty())
         return;
     collectAhead(true);
+    m_aheadScaled.clear();
     const int32_t width = WorkBitmap.width(), height = WorkBitmap.height();
     m_aheadInputs = CompositionInputsAt(m_slides, CurrentIndex, width, height, 0, ShowSeed, DesktopWidthOverride, Smooth);
     const Composition c =
@@ -213,6 +214,7 @@ void ShowPlayback::EndShow()
     collectAhead(true);
     releaseFx();
     m_scaled.clear();
+    m_aheadScaled.clear();
     m_aheadValid = false;
     m_ahead = platform::GdiBitmap();
 }
@@ -457,6 +459,9 @@ void ShowPlayback::PaintCycle(double subMs)
         // Composed ahead while the slide before stood still.
         std::swap(WorkBitmap, m_ahead);
         m_aheadValid = false;
+        // A picture on a path was scaled for it: the frames that move it
+        // take it from there.
+        m_scaled.adopt(std::move(m_aheadScaled));
         ++m_aheadFramesShown;
         c = DescribeComposition(m_slides, CurrentIndex, at);
         m_seedAfterCompose = m_aheadSeed;
@@ -594,7 +599,9 @@ void ShowPlayback::startAhead(int32_t width, int32_t height)
         if (spiral)
             prepareSpiralTable(width, height);
         AheadWork work;
-        const Composition c = ComposeSlide(slides, next, width, height, 0, seed, work.Image, desktop);
+        ComposeOptions options;
+        options.Scaled = &work.Scaled;
+        const Composition c = ComposeSlide(slides, next, width, height, 0, seed, work.Image, desktop, options);
         work.Inputs = std::move(inputs);
         work.SeedAfter = c.SeedAfter;
         work.Composed = c.Composed && work.Image.width() == width && work.Image.height() == height;
@@ -611,6 +618,7 @@ void ShowPlayback::collectAhead(bool wait)
         return;
     AheadWork work = m_aheadJob.get();
     m_ahead = std::move(work.Image);
+    m_aheadScaled = std::move(work.Scaled);
     m_aheadInputs = std::move(work.Inputs);
     m_aheadSeed = work.SeedAfter;
     m_aheadValid = work.Composed;

@@ -231,11 +231,14 @@ private:
     CompositionInputs m_aheadInputs;
     uint32_t m_aheadSeed = 0;
     bool m_aheadValid = false;
+    ScaledPictures m_aheadScaled;
     // The composition under way on that thread. It reads the slide list,
     // so the list is not changed before it is collected.
     struct AheadWork {
         CompositionInputs Inputs;
         platform::GdiBitmap Image;
+        // The pictures on a path, at the size they are drawn.
+        ScaledPictures Scaled;
         uint32_t SeedAfter = 0;
         bool Composed = false;
     };
