@@ -32,7 +32,7 @@ namespace show {
 // on a high-resolution screen as well.
 class ShowPaintBox : public QWidget {
 public:
-    explicit ShowPaintBox(const QImage& frame, QWidget* parent) : QWidget(parent), m_frame(frame)
+    explicit ShowPaintBox(const ScreenFrame& frame, QWidget* parent) : QWidget(parent), m_frame(frame)
     {
         setObjectName(QStringLiteral("ShowPaintBox1"));
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -48,80 +48,49 @@ protected:
         if (resized)
             resized();
     }
+
     void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
-        const QRect frame = m_frame.isNull() ? QRect() : QRect(QPoint(0, 0), m_frame.deviceIndependentSize().toSize());
+        const QRect frame = m_frame.isNull() ? QRect() : QRect(QPoint(0, 0), m_frame.logicalSize());
         for (const QRect& r : event->region() - frame)
             painter.fillRect(r, Qt::black);
         const QRegion shown = event->region() & frame;
-        if (!shown.isEmpty() && !copyToWindow(painter, shown))
-            painter.drawImage(0, 0, m_frame);
+        if (shown.isEmpty())
+            return;
+        QPoint offset;
+        if (QImage* target = windowImage(painter, offset))
+            m_frame.copyTo(*target, offset, shown);
+        else
+            painter.drawImage(0, 0, m_frame.image());
     }
 
 private:
-    // A 4K frame is 33 MB: the painter copies it on one core, this on all
-    // of them, straight into the window's own image where the painter
-    // paints into one of the frame's kind at the frame's scale.
-    bool copyToWindow(QPainter& painter, const QRegion& region)
+    // The window's own image the painter paints into, where the frame can
+    // be copied into it as it is (at offset): a 4K frame is 33 MB, which
+    // the painter copies on one core and the frame on all of them.
+    QImage* windowImage(QPainter& painter, QPoint& offset) const
     {
         QPaintEngine* engine = painter.paintEngine();
         QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
         if (!device || device->devType() != QInternal::Image)
-            return false;
+            return nullptr;
         auto* target = static_cast<QImage*>(device);
         const QImage::Format format = target->format();
         if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
             format != QImage::Format_ARGB32_Premultiplied)
-            return false;
-        if (m_frame.format() != QImage::Format_RGB32 || m_frame.devicePixelRatio() != 1.0 ||
-            target->devicePixelRatio() != 1.0)
-            return false;
+            return nullptr;
+        if (m_frame.devicePixelRatio() != 1.0 || target->devicePixelRatio() != 1.0)
+            return nullptr;
         const QTransform transform = painter.deviceTransform();
         if (transform.type() > QTransform::TxTranslate || transform.dx() != std::round(transform.dx()) ||
             transform.dy() != std::round(transform.dy()))
-            return false;
-        const QPoint offset(int(transform.dx()), int(transform.dy()));
-        // The rows to copy: each part of the region, in the window's image.
-        struct Rows {
-            int sourceX, sourceY, targetX, targetY, width, height;
-        };
-        std::vector<Rows> parts;
-        int rows = 0;
-        for (const QRect& r : region) {
-            const QRect to = r.translated(offset) & target->rect();
-            if (to.isEmpty())
-                continue;
-            const QRect from = to.translated(-offset);
-            parts.push_back({from.x(), from.y(), to.x(), to.y(), to.width(), to.height()});
-            rows += to.height();
-        }
-        // The pixels are taken once: bits() on a thread would count a
-        // detach.
-        uchar* const out = target->bits();
-        const qsizetype outStride = target->bytesPerLine();
-        const uchar* const in = m_frame.constBits();
-        const qsizetype inStride = m_frame.bytesPerLine();
-        const int bands = std::clamp(rows / 64, 1, 4 * RowPool::shared().threads());
-        RowPool::shared().run(bands, [&](int band) {
-            // Band b takes rows [b, b + 1) * rows / bands of all the parts
-            // laid end to end.
-            const int first = int(int64_t(rows) * band / bands), last = int(int64_t(rows) * (band + 1) / bands);
-            int at = 0;
-            for (const Rows& p : parts) {
-                const int from = std::max(first, at), to = std::min(last, at + p.height);
-                for (int k = from; k < to; ++k) {
-                    const int y = k - at;
-                    std::memcpy(out + (p.targetY + y) * outStride + 4 * p.targetX,
-                                in + (p.sourceY + y) * inStride + 4 * p.sourceX, size_t(p.width) * 4);
-                }
-                at += p.height;
-            }
-        });
-        return true;
+            return nullptr;
+        offset = QPoint(int(transform.dx()), int(transform.dy()));
+        return target;
     }
 
-    const QImage& m_frame;
+    const ScreenFrame& m_frame;
 };
 
 namespace {
@@ -287,7 +256,7 @@ bool TShowForm::BeginShow(TDynaArray& slides, const TShowSettings& settings)
     playback->Smooth = m_smooth;
     m_playback = std::move(playback);
     m_closing = false;
-    m_frame = QImage();
+    m_frame.clear();
     m_presentedKey = 0;
     m_startTick = platform::GetTickCount();
     if (!m_playback->StartShow()) {
@@ -537,41 +506,23 @@ void TShowForm::present(const platform::GdiBitmap& frame)
         return;
     ++m_presents;
     m_presentedKey = image.cacheKey();
-    if (image.isNull()) {
-        m_frame = QImage();
-    } else {
-        // Into the screen's format, the rows shared among the cores.
-        if (m_frame.size() != image.size() || m_frame.format() != QImage::Format_RGB32)
-            m_frame = QImage(image.size(), QImage::Format_RGB32);
-        if (!m_frame.isNull()) {
-            // The pixels are taken once: scanLine() on a thread would count
-            // a detach on the shared image.
-            uchar* out = m_frame.bits();
-            const qsizetype stride = m_frame.bytesPerLine();
-            const int height = image.height(), bands = std::min(height, 4 * RowPool::shared().threads());
-            RowPool::shared().run(bands, [&](int band) {
-                for (int y = band * height / bands; y < (band + 1) * height / bands; ++y)
-                    platform::BgrRowToRgb32(image.constScanLine(y), reinterpret_cast<uint32_t*>(out + y * stride),
-                                            image.width());
-            });
-        }
-    }
-    if (!m_frame.isNull())
-        m_frame.setDevicePixelRatio(ShowPaintBox1->devicePixelRatioF());
+    // Converted into the screen's format as it is painted.
+    m_frame.setComposed(image);
+    m_frame.setDevicePixelRatio(ShowPaintBox1->devicePixelRatioF());
     ShowPaintBox1->update();
 }
 
 QImage* TShowForm::screenImage()
 {
-    return &m_frame;
+    return &m_frame.image();
 }
 
 void TShowForm::presentScreen()
 {
     ++m_presents;
     m_presentedKey = 0;
-    if (!m_frame.isNull())
-        m_frame.setDevicePixelRatio(ShowPaintBox1->devicePixelRatioF());
+    m_frame.imageWritten();
+    m_frame.setDevicePixelRatio(ShowPaintBox1->devicePixelRatioF());
     ShowPaintBox1->update();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/mci.h"
 #include "show/framepacer.h"
 #include "show/playback.h"
+#include "show/screenframe.h"
 
 #include <QDialog>
 #include <QImage>
@@ -66,7 +67,7 @@ public:
     ShowPlayback* playback() const { return m_playback.get(); }
     // The frame on the screen, in device pixels (its devicePixelRatio is
     // the screen's).
-    const QImage& screenFrame() const { return m_frame; }
+    const QImage& screenFrame() const { return m_frame.image(); }
 
     // Played smoothly (the setting "Flüssige Wiedergabe", never in a video
     // export), the window makes a frame for every refresh of the screen:
@@ -146,7 +147,7 @@ private:
     qint64 m_presentedKey = 0;
     std::FILE* m_frameLog = nullptr;
     std::unique_ptr<ExportRun> m_export;
-    QImage m_frame;
+    ScreenFrame m_frame;
     bool m_closing = false;
     bool m_placeAsDesigned = false;
 };

@@ -140,6 +140,14 @@ TEST(ShowForm, TheWindowHoldsTheFramePixelForPixel)
         std::memcpy(expected.scanLine(y) + 4 * part.left(), second.constScanLine(y) + 4 * part.left(),
                     size_t(part.width()) * 4);
     EXPECT_EQ(window().copy(boxRect), expected);
+
+    // After the fade the slide stands: its composed frame is painted
+    // converted, straight from the composition.
+    clock.advance(1500);
+    form.FrameTimerTimer();
+    const QImage still = window().copy(boxRect);
+    EXPECT_NE(still, expected);
+    EXPECT_EQ(still, form.screenFrame().convertToFormat(QImage::Format_RGB32));
     form.findChild<QToolButton*>("ExitBtn")->click();
     QApplication::processEvents();
     form.FinishShow();

@@ -1,0 +1,109 @@
+#include "show/screenframe.h"
+
+#include "platform/gdi.h"
+#include "show/rowpool.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace show {
+
+QSize ScreenFrame::logicalSize() const
+{
+    return QSize(qRound(m_size.width() / m_ratio), qRound(m_size.height() / m_ratio));
+}
+
+void ScreenFrame::setDevicePixelRatio(qreal ratio)
+{
+    m_ratio = ratio > 0 ? ratio : 1.0;
+    if (!m_image.isNull())
+        m_image.setDevicePixelRatio(m_ratio);
+}
+
+void ScreenFrame::setComposed(const QImage& composed)
+{
+    m_composed = composed;
+    m_size = composed.size();
+    if (composed.isNull())
+        m_image = QImage();
+}
+
+QImage& ScreenFrame::image() const
+{
+    if (m_composed.isNull())
+        return m_image;
+    if (m_image.size() != m_composed.size() || m_image.format() != QImage::Format_RGB32)
+        m_image = QImage(m_composed.size(), QImage::Format_RGB32);
+    if (!m_image.isNull()) {
+        m_image.setDevicePixelRatio(m_ratio);
+        copyTo(m_image, QPoint(0, 0), QRegion(m_image.rect()));
+    }
+    m_composed = QImage();
+    return m_image;
+}
+
+void ScreenFrame::imageWritten()
+{
+    m_composed = QImage();
+    m_size = m_image.size();
+    if (!m_image.isNull())
+        m_image.setDevicePixelRatio(m_ratio);
+}
+
+void ScreenFrame::clear()
+{
+    m_image = QImage();
+    m_composed = QImage();
+    m_size = QSize();
+}
+
+void ScreenFrame::copyTo(QImage& target, QPoint offset, const QRegion& region) const
+{
+    const QImage& from = m_composed.isNull() ? m_image : m_composed;
+    if (from.isNull() || target.isNull() || &from == &target)
+        return;
+    // The rows to copy: each part of the region that lies on the target.
+    struct Rows {
+        int sourceX, sourceY, targetX, targetY, width, height;
+    };
+    std::vector<Rows> parts;
+    int rows = 0;
+    for (const QRect& r : region) {
+        const QRect to = (r & from.rect()).translated(offset) & target.rect();
+        if (to.isEmpty())
+            continue;
+        const QRect source = to.translated(-offset);
+        parts.push_back({source.x(), source.y(), to.x(), to.y(), to.width(), to.height()});
+        rows += to.height();
+    }
+    if (rows == 0)
+        return;
+    // The pixels are taken once: bits() on a thread would count a detach.
+    uchar* const out = target.bits();
+    const qsizetype outStride = target.bytesPerLine();
+    const uchar* const in = from.constBits();
+    const qsizetype inStride = from.bytesPerLine();
+    const bool composed = from.format() == QImage::Format_BGR888;
+    const int bands = std::clamp(rows / 64, 1, 4 * RowPool::shared().threads());
+    RowPool::shared().run(bands, [&](int band) {
+        // Band b takes rows [b, b + 1) * rows / bands of all the parts laid
+        // end to end.
+        const int first = int(int64_t(rows) * band / bands), last = int(int64_t(rows) * (band + 1) / bands);
+        int at = 0;
+        for (const Rows& p : parts) {
+            for (int k = std::max(first, at); k < std::min(last, at + p.height); ++k) {
+                const int y = k - at;
+                uchar* d = out + (p.targetY + y) * outStride + 4 * p.targetX;
+                if (composed)
+                    platform::BgrRowToRgb32(in + (p.sourceY + y) * inStride + 3 * p.sourceX,
+                                            reinterpret_cast<uint32_t*>(d), p.width);
+                else
+                    std::memcpy(d, in + (p.sourceY + y) * inStride + 4 * p.sourceX, size_t(p.width) * 4);
+            }
+            at += p.height;
+        }
+    });
+}
+
+} // namespace show
