@@ -608,8 +608,10 @@ void TMainForm::Timer1Timer()
     }
 
     // The slide preview is drawn anew on every tick while it is shown: its
-    // transition plays, and so does any change made elsewhere.
-    if (m_settingsPage && m_settingsPage->isVisible())
+    // transition plays, and so does any change made elsewhere. While a
+    // dialog or the show is in front, it waits: the show plays on every
+    // core.
+    if (m_settingsPage && m_settingsPage->isVisible() && !QApplication::activeModalWidget())
         m_settingsPage->preview()->Timer1Timer();
 }
 

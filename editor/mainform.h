@@ -124,6 +124,9 @@ public:
     void ViewSlidePicture(int index) override;
     void PrintSlidePicture(int index) override;
     QString ProgramFolder() const override { return m_programFolder; }
+    // The window's 50 ms tick: the progress of background copies and the
+    // slide preview.
+    void Timer1Timer();
 
 protected:
     bool event(QEvent* event) override;
@@ -138,7 +141,6 @@ private:
     bool FormCloseQuery();
     void FormDestroy();
     void FormResize();
-    void Timer1Timer();
     void buildWindow();
     // AddFile's steps after the picture was read.
     bool addLoaded(const QString& name, show::LoadedPicture& loaded);

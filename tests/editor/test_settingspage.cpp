@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -655,6 +656,35 @@ TEST(SettingsPage, ThePreviewPlaysTheZoom)
     EXPECT_FALSE(pane->zoomPlaying());
     EXPECT_EQ(count(blue), marked);
     EXPECT_GT(count(startMark), 20);
+}
+
+// The preview follows changes on the window's tick, but not while a dialog
+// or the show is in front of the window.
+TEST(SettingsPage, ThePreviewWaitsWhileADialogIsInFront)
+{
+    platform::ManualClock clock(50000);
+    Editor e(1);
+    e.form->show();
+    e.form->findChild<QTabWidget*>(QStringLiteral("MainPages"))->setCurrentIndex(1);
+    e.form->findChild<QTabWidget*>(QStringLiteral("DiasPages"))->setCurrentIndex(0);
+    e.select({0});
+    QApplication::processEvents();
+    auto* pane = e.find<editor::SlidePreviewPane>("SlidePreview");
+    clock.advance(60000); // the transition from black is over
+    e.form->Timer1Timer();
+    const QImage before = pane->shownFrame().copy();
+    ASSERT_FALSE(before.isNull());
+    e.slide(0).Frame = {0, 0, 500, 500}; // changed elsewhere
+    {
+        QDialog dialog(e.form.get());
+        dialog.setModal(true);
+        dialog.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+        e.form->Timer1Timer();
+        EXPECT_EQ(pane->shownFrame(), before);
+    }
+    e.form->Timer1Timer();
+    EXPECT_NE(pane->shownFrame(), before);
 }
 
 // A user's zoom, end to end: the demo show opened, "Zoomen (Ken Burns)"
