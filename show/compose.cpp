@@ -493,18 +493,81 @@ void mixRows(const uint8_t* up, const uint8_t* down, uint32_t weight, size_t fro
         out[k] = uint16_t(up[k] * wu + down[k] * weight);
 }
 
-// Mixes the mixed row's two neighbours of every box column into pixels.
-void mixColumns(const uint16_t* row, const std::vector<Tap>& columns, uint8_t* d)
+// One box pixel from the mixed row: its tap's two neighbours mixed.
+inline uint8_t mixOne(const uint16_t* row, const Tap& t, int c)
 {
-    for (const Tap& t : columns) {
-        const uint16_t* a = row + t.First;
-        const uint16_t* b = row + t.Second;
-        const uint32_t wb = uint32_t(t.Weight), wa = 128u - wb;
-        d[0] = uint8_t((a[0] * wa + b[0] * wb + 8192u) >> 14);
-        d[1] = uint8_t((a[1] * wa + b[1] * wb + 8192u) >> 14);
-        d[2] = uint8_t((a[2] * wa + b[2] * wb + 8192u) >> 14);
-        d += 3;
+    const uint32_t wb = uint32_t(t.Weight), wa = 128u - wb;
+    return uint8_t((row[t.First + c] * wa + row[t.Second + c] * wb + 8192u) >> 14);
+}
+
+// Mixes the mixed row's two neighbours of each of n box columns into n
+// pixels at d: exactly 3 * n bytes are written. The row is readable one
+// value beyond the last one a tap takes.
+void mixColumns(const uint16_t* row, const Tap* columns, size_t n, uint8_t* d)
+{
+    size_t k = 0;
+#if defined(__SSE2__)
+    if (platform::UseSse2()) {
+        // A pixel's three channels and the next value, each interleaved
+        // with its right neighbour's and multiplied by the two weights in
+        // one step (values of at most 255 * 128 are positive as int16).
+        const __m128i half = _mm_set1_epi32(8192);
+        const auto pixel = [&](const Tap& t) {
+            const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + t.First));
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + t.Second));
+            const __m128i w = _mm_set1_epi32(int32_t((128u - uint32_t(t.Weight)) | (uint32_t(t.Weight) << 16)));
+            return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w), half), 14);
+        };
+        // Four bytes a pixel, the fourth overwritten by the next pixel: the
+        // row's last pixel is left to the plain loop, so nothing is written
+        // beyond it.
+        const auto put = [](uint8_t* p, __m128i v) {
+            const int32_t bytes = _mm_cvtsi128_si32(v);
+            std::memcpy(p, &bytes, 4);
+        };
+        for (; k + 4 < n; k += 4) {
+            const __m128i lo = _mm_packs_epi32(pixel(columns[k]), pixel(columns[k + 1]));
+            const __m128i hi = _mm_packs_epi32(pixel(columns[k + 2]), pixel(columns[k + 3]));
+            const __m128i bytes = _mm_packus_epi16(lo, hi);
+            uint8_t* p = d + 3 * k;
+            put(p, bytes);
+            put(p + 3, _mm_srli_si128(bytes, 4));
+            put(p + 6, _mm_srli_si128(bytes, 8));
+            put(p + 9, _mm_srli_si128(bytes, 12));
+        }
+        for (; k + 1 < n; ++k) {
+            const __m128i v = _mm_packs_epi32(pixel(columns[k]), _mm_setzero_si128());
+            put(d + 3 * k, _mm_packus_epi16(v, v));
+        }
     }
+#endif
+    for (; k < n; ++k) {
+        const Tap& t = columns[k];
+        d[3 * k] = mixOne(row, t, 0);
+        d[3 * k + 1] = mixOne(row, t, 1);
+        d[3 * k + 2] = mixOne(row, t, 2);
+    }
+}
+
+// A box pixel of which the picture covers cover / 65536: the mix of its
+// tap with the surface's own pixel at d.
+void mixCovered(const uint16_t* row, const Tap& t, uint32_t cover, uint8_t* d)
+{
+    for (int c = 0; c < 3; ++c)
+        d[c] = uint8_t((mixOne(row, t, c) * cover + d[c] * (65536u - cover) + 32768u) >> 16);
+}
+
+// How much of box column (row) i the picture covers, in 256ths, and the
+// place in the box it shows, in box pixels: a box of n pixels moved by
+// f / 256 reaches into pixel n, and its first and last pixels show the
+// picture's edge, mixed with what lies below.
+uint32_t coverAt(int32_t i, int32_t n, int32_t f)
+{
+    return f == 0 || (i > 0 && i < n) ? 256u : i == 0 ? uint32_t(256 - f) : uint32_t(f);
+}
+double showsAt(int32_t i, int32_t n, int32_t f)
+{
+    return std::clamp(i + 0.5 - f / 256.0, 0.5, n - 0.5);
 }
 
 } // namespace
@@ -515,21 +578,28 @@ void DrawView(QImage& surface, const PixelPlane& source, double left, double top
     if (w <= 0 || h <= 0 || !source.Top || source.Width <= 0 || source.Height <= 0 ||
         surface.format() != QImage::Format_BGR888)
         return;
-    const int32_t i0 = std::max(0, -x), i1 = std::min(w, surface.width() - x);
-    const int32_t j0 = std::max(0, -y), j1 = std::min(h, surface.height() - y);
+    // Whole pixels of the move go to the box's place.
+    x += fx >> 8, fx &= 255;
+    y += fy >> 8, fy &= 255;
+    const int32_t cols = w + (fx > 0 ? 1 : 0), rowCount = h + (fy > 0 ? 1 : 0);
+    const int32_t i0 = std::max(0, -x), i1 = std::min(cols, surface.width() - x);
+    const int32_t j0 = std::max(0, -y), j1 = std::min(rowCount, surface.height() - y);
     if (i0 >= i1 || j0 >= j1)
         return;
-    // Box pixel i shows the source at left + (i + 1/2 - fx/256) * stepX,
-    // in a plane whose pixel centres lie at whole numbers plus a half.
+    // Box pixel i shows the source at left + (i + 1/2 - fx/256) * stepX
+    // (kept within the box's pixel centres), in a plane whose pixel centres
+    // lie at whole numbers plus a half.
     const double stepX = (right - left) / w, stepY = (bottom - top) / h;
     std::vector<Tap> columns(size_t(i1 - i0));
     for (int32_t i = i0; i < i1; ++i) {
-        Tap t = tapAt(left + (i + 0.5 - fx / 256.0) * stepX - 0.5, source.Width);
+        Tap t = tapAt(left + showsAt(i, w, fx) * stepX - 0.5, source.Width);
         columns[size_t(i - i0)] = {3 * t.First, 3 * t.Second, t.Weight};
     }
     std::vector<Tap> rows(size_t(j1 - j0));
     for (int32_t j = j0; j < j1; ++j)
-        rows[size_t(j - j0)] = tapAt(top + (j + 0.5 - fy / 256.0) * stepY - 0.5, source.Height);
+        rows[size_t(j - j0)] = tapAt(top + showsAt(j, h, fy) * stepY - 0.5, source.Height);
+    // The columns the picture covers whole: [a, b).
+    const int32_t a = std::max(i0, fx > 0 ? 1 : 0), b = std::max(a, std::min(i1, w));
 
     // The source bytes the columns take: each box row mixes its two source
     // rows there first, then the columns' neighbours in that row.
@@ -546,11 +616,20 @@ void DrawView(QImage& surface, const PixelPlane& source, double left, double top
     const int parts = std::clamp(count / 32, 1, 4 * pool.threads());
     pool.run(parts, [&](int part) {
         const int32_t first = int32_t(int64_t(count) * part / parts), last = int32_t(int64_t(count) * (part + 1) / parts);
-        std::vector<uint16_t> mixed(to);
+        std::vector<uint16_t> mixed(to + 1); // one value beyond for mixColumns
         for (int32_t r = first; r < last; ++r) {
             const Tap& t = rows[size_t(r)];
             mixRows(sourceRow(t.First), sourceRow(t.Second), uint32_t(t.Weight), from, to, mixed.data());
-            mixColumns(mixed.data(), columns, surfaceTop + surfaceStride * (y + j0 + r) + 3 * (x + i0));
+            uint8_t* const line = surfaceTop + surfaceStride * (y + j0 + r) + 3 * x; // box column 0
+            const uint32_t coverY = coverAt(j0 + r, h, fy);
+            for (int32_t i = i0; i < i1; ++i) {
+                if (coverY == 256 && i == a && a < b) { // the columns covered whole, straight
+                    mixColumns(mixed.data(), &columns[size_t(a - i0)], size_t(b - a), line + 3 * a);
+                    i = b - 1;
+                    continue;
+                }
+                mixCovered(mixed.data(), columns[size_t(i - i0)], coverAt(i, w, fx) * coverY, line + 3 * i);
+            }
         }
     });
 }
