@@ -20,6 +20,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace show {
 
@@ -467,12 +470,36 @@ Tap tapAt(double s, int32_t n)
     return {k, std::min(k + 1, n - 1), weight};
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define LUMIVOX_MIX_SSSE3 1
+// Bytes [from, to) of two rows, each byte of the one beside the other's
+// and both multiplied and added in one step; the weights (1..127) fit in
+// the signed bytes that takes. Returns where it stopped.
+__attribute__((target("ssse3"))) size_t mixRowsSsse3(const uint8_t* up, const uint8_t* down, uint32_t weight,
+                                                     size_t from, size_t to, uint16_t* out)
+{
+    const __m128i weights = _mm_set1_epi16(int16_t((128u - weight) | (weight << 8)));
+    size_t k = from;
+    for (; k + 16 <= to; k += 16) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + k));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_maddubs_epi16(_mm_unpacklo_epi8(u, d), weights));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_maddubs_epi16(_mm_unpackhi_epi8(u, d), weights));
+    }
+    return k;
+}
+#endif
+
 // Mixes bytes [from, to) of two source rows (weight of 128 for the lower
 // one): 128ths, at most 255 * 128.
 void mixRows(const uint8_t* up, const uint8_t* down, uint32_t weight, size_t from, size_t to, uint16_t* out)
 {
     const uint32_t wu = 128u - weight;
     size_t k = from;
+#if defined(LUMIVOX_MIX_SSSE3)
+    if (weight > 0 && weight < 128 && platform::UseSsse3())
+        k = mixRowsSsse3(up, down, weight, from, to, out);
+#endif
 #if defined(__SSE2__)
     if (platform::UseSse2()) {
         const __m128i above = _mm_set1_epi16(int16_t(wu)), below = _mm_set1_epi16(int16_t(weight));
@@ -493,31 +520,71 @@ void mixRows(const uint8_t* up, const uint8_t* down, uint32_t weight, size_t fro
         out[k] = uint16_t(up[k] * wu + down[k] * weight);
 }
 
+// Where a box column takes its pixel in the mixed row: the offsets of the
+// two neighbours' first values and their weights of 128, the first one's
+// in the low half of Weights, the second one's in the high half.
+struct ColumnTap {
+    int32_t First, Second;
+    uint32_t Weights;
+};
+
 // One box pixel from the mixed row: its tap's two neighbours mixed.
-inline uint8_t mixOne(const uint16_t* row, const Tap& t, int c)
+inline uint8_t mixOne(const uint16_t* row, const ColumnTap& t, int c)
 {
-    const uint32_t wb = uint32_t(t.Weight), wa = 128u - wb;
+    const uint32_t wa = t.Weights & 0xFFFFu, wb = t.Weights >> 16;
     return uint8_t((row[t.First + c] * wa + row[t.Second + c] * wb + 8192u) >> 14);
 }
+
+#if defined(__SSE2__)
+// A box pixel's three channels and the next value, each interleaved with
+// its right neighbour's and multiplied by the two weights in one step
+// (values of at most 255 * 128 are positive as int16): four 32-bit lanes,
+// the last one of no use.
+inline __m128i columnPixel(const uint16_t* row, const ColumnTap& t)
+{
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + t.First));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + t.Second));
+    const __m128i w = _mm_set1_epi32(int32_t(t.Weights));
+    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w), _mm_set1_epi32(8192)), 14);
+}
+
+// Four box pixels, a 32-bit lane each: their three bytes and one of no use.
+inline __m128i fourColumnPixels(const uint16_t* row, const ColumnTap* t)
+{
+    return _mm_packus_epi16(_mm_packs_epi32(columnPixel(row, t[0]), columnPixel(row, t[1])),
+                            _mm_packs_epi32(columnPixel(row, t[2]), columnPixel(row, t[3])));
+}
+#endif
+
+#if defined(LUMIVOX_MIX_SSSE3)
+// Four pixels' twelve bytes moved together and stored sixteen at a time:
+// the four beyond belong to the next two pixels, which are written again
+// after, so it stops while fewer than six are left. Returns where it
+// stopped.
+__attribute__((target("ssse3"))) size_t mixColumnsSsse3(const uint16_t* row, const ColumnTap* columns, size_t n,
+                                                        uint8_t* d)
+{
+    const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    size_t k = 0;
+    for (; k + 6 <= n; k += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * k),
+                         _mm_shuffle_epi8(fourColumnPixels(row, columns + k), order));
+    return k;
+}
+#endif
 
 // Mixes the mixed row's two neighbours of each of n box columns into n
 // pixels at d: exactly 3 * n bytes are written. The row is readable one
 // value beyond the last one a tap takes.
-void mixColumns(const uint16_t* row, const Tap* columns, size_t n, uint8_t* d)
+void mixColumns(const uint16_t* row, const ColumnTap* columns, size_t n, uint8_t* d)
 {
     size_t k = 0;
+#if defined(LUMIVOX_MIX_SSSE3)
+    if (platform::UseSsse3())
+        k = mixColumnsSsse3(row, columns, n, d);
+#endif
 #if defined(__SSE2__)
     if (platform::UseSse2()) {
-        // A pixel's three channels and the next value, each interleaved
-        // with its right neighbour's and multiplied by the two weights in
-        // one step (values of at most 255 * 128 are positive as int16).
-        const __m128i half = _mm_set1_epi32(8192);
-        const auto pixel = [&](const Tap& t) {
-            const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + t.First));
-            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + t.Second));
-            const __m128i w = _mm_set1_epi32(int32_t((128u - uint32_t(t.Weight)) | (uint32_t(t.Weight) << 16)));
-            return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w), half), 14);
-        };
         // Four bytes a pixel, the fourth overwritten by the next pixel: the
         // row's last pixel is left to the plain loop, so nothing is written
         // beyond it.
@@ -526,9 +593,7 @@ void mixColumns(const uint16_t* row, const Tap* columns, size_t n, uint8_t* d)
             std::memcpy(p, &bytes, 4);
         };
         for (; k + 4 < n; k += 4) {
-            const __m128i lo = _mm_packs_epi32(pixel(columns[k]), pixel(columns[k + 1]));
-            const __m128i hi = _mm_packs_epi32(pixel(columns[k + 2]), pixel(columns[k + 3]));
-            const __m128i bytes = _mm_packus_epi16(lo, hi);
+            const __m128i bytes = fourColumnPixels(row, columns + k);
             uint8_t* p = d + 3 * k;
             put(p, bytes);
             put(p + 3, _mm_srli_si128(bytes, 4));
@@ -536,13 +601,13 @@ void mixColumns(const uint16_t* row, const Tap* columns, size_t n, uint8_t* d)
             put(p + 9, _mm_srli_si128(bytes, 12));
         }
         for (; k + 1 < n; ++k) {
-            const __m128i v = _mm_packs_epi32(pixel(columns[k]), _mm_setzero_si128());
+            const __m128i v = _mm_packs_epi32(columnPixel(row, columns[k]), _mm_setzero_si128());
             put(d + 3 * k, _mm_packus_epi16(v, v));
         }
     }
 #endif
     for (; k < n; ++k) {
-        const Tap& t = columns[k];
+        const ColumnTap& t = columns[k];
         d[3 * k] = mixOne(row, t, 0);
         d[3 * k + 1] = mixOne(row, t, 1);
         d[3 * k + 2] = mixOne(row, t, 2);
@@ -551,7 +616,7 @@ void mixColumns(const uint16_t* row, const Tap* columns, size_t n, uint8_t* d)
 
 // A box pixel of which the picture covers cover / 65536: the mix of its
 // tap with the surface's own pixel at d.
-void mixCovered(const uint16_t* row, const Tap& t, uint32_t cover, uint8_t* d)
+void mixCovered(const uint16_t* row, const ColumnTap& t, uint32_t cover, uint8_t* d)
 {
     for (int c = 0; c < 3; ++c)
         d[c] = uint8_t((mixOne(row, t, c) * cover + d[c] * (65536u - cover) + 32768u) >> 16);
@@ -590,10 +655,10 @@ void DrawView(QImage& surface, const PixelPlane& source, double left, double top
     // (kept within the box's pixel centres), in a plane whose pixel centres
     // lie at whole numbers plus a half.
     const double stepX = (right - left) / w, stepY = (bottom - top) / h;
-    std::vector<Tap> columns(size_t(i1 - i0));
+    std::vector<ColumnTap> columns(size_t(i1 - i0));
     for (int32_t i = i0; i < i1; ++i) {
-        Tap t = tapAt(left + showsAt(i, w, fx) * stepX - 0.5, source.Width);
-        columns[size_t(i - i0)] = {3 * t.First, 3 * t.Second, t.Weight};
+        const Tap t = tapAt(left + showsAt(i, w, fx) * stepX - 0.5, source.Width);
+        columns[size_t(i - i0)] = {3 * t.First, 3 * t.Second, uint32_t(128 - t.Weight) | uint32_t(t.Weight) << 16};
     }
     std::vector<Tap> rows(size_t(j1 - j0));
     for (int32_t j = j0; j < j1; ++j)
@@ -604,7 +669,7 @@ void DrawView(QImage& surface, const PixelPlane& source, double left, double top
     // The source bytes the columns take: each box row mixes its two source
     // rows there first, then the columns' neighbours in that row.
     size_t from = SIZE_MAX, to = 0;
-    for (const Tap& t : columns) {
+    for (const ColumnTap& t : columns) {
         from = std::min(from, size_t(std::min(t.First, t.Second)));
         to = std::max(to, size_t(std::max(t.First, t.Second)) + 3);
     }
