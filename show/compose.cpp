@@ -685,16 +685,21 @@ void DrawView(QImage& surface, const PixelPlane& source, double left, double top
         for (int32_t r = first; r < last; ++r) {
             const Tap& t = rows[size_t(r)];
             mixRows(sourceRow(t.First), sourceRow(t.Second), uint32_t(t.Weight), from, to, mixed.data());
-            uint8_t* const line = surfaceTop + surfaceStride * (y + j0 + r) + 3 * x; // box column 0
+            uint8_t* const line = surfaceTop + surfaceStride * (y + j0 + r) + 3 * (x + i0); // box column i0
             const uint32_t coverY = coverAt(j0 + r, h, fy);
-            for (int32_t i = i0; i < i1; ++i) {
-                if (coverY == 256 && i == a && a < b) { // the columns covered whole, straight
-                    mixColumns(mixed.data(), &columns[size_t(a - i0)], size_t(b - a), line + 3 * a);
-                    i = b - 1;
-                    continue;
-                }
-                mixCovered(mixed.data(), columns[size_t(i - i0)], coverAt(i, w, fx) * coverY, line + 3 * i);
+            const auto mixEdge = [&](int32_t i) {
+                mixCovered(mixed.data(), columns[size_t(i - i0)], coverAt(i, w, fx) * coverY, line + 3 * (i - i0));
+            };
+            if (coverY < 256) {
+                for (int32_t i = i0; i < i1; ++i)
+                    mixEdge(i);
+                continue;
             }
+            for (int32_t i = i0; i < a; ++i)
+                mixEdge(i);
+            mixColumns(mixed.data(), columns.data() + (a - i0), size_t(b - a), line + 3 * (a - i0));
+            for (int32_t i = b; i < i1; ++i)
+                mixEdge(i);
         }
     });
 }

@@ -230,6 +230,7 @@ TEST(Zoom, DrawViewSamplesBilinearly)
         {2.5, 1, 20, 16, 20, 12, 28, 24, 64, 0},         // moved across only, up to the surface's edge
         {0, 0, 23, 17, -3, 30, 21, 9, 1, 255},           // moved, beyond the surface's corner
         {1, 1, 22, 16, 9, 9, 13, 7, -300, 260},          // moved by more than a pixel
+        {0, 0, 23, 17, 47, 5, 10, 10, 90, 0},            // only its edge column on the surface
         {-2, 1, 30, 12, -7, -5, 40, 30, 0, 0},           // beyond the plane and the surface
         {12.2, 8.9, 12.2, 8.9, 30, 20, 20, 20, 0, 0},    // a single point
     };
