@@ -12,7 +12,8 @@
 //
 //   zoom 1920x1080 box 1620x1080 first 180.2 mean 3.1 max 4.0 peak 120 MB cpu 5.2
 //
-// With BENCH_ZOOM_TIMES set, every frame's number and time go to stderr.
+// With BENCH_ZOOM_TIMES set, every frame's number, time and processor time
+// go to stderr.
 // scripts/bench-zoom runs ffmpeg's zoompan beside it.
 
 #include "show/compose.h"
@@ -106,9 +107,10 @@ int main(int argc, char** argv)
             }
             total += ms;
             worst = std::max(worst, ms);
-            cpu += cpuMilliseconds() - c0;
+            const double frameCpu = cpuMilliseconds() - c0;
+            cpu += frameCpu;
             if (qEnvironmentVariableIsSet("BENCH_ZOOM_TIMES"))
-                std::fprintf(stderr, "frame %d %.2f ms\n", i, ms);
+                std::fprintf(stderr, "frame %d %.2f ms cpu %.2f\n", i, ms, frameCpu);
         }
         int32_t pw = 0, ph = 0;
         show::PictureSize(show::FrameBox(slide->Frame, width, height), true, show::SlidePictureSize(*slide).Width,
