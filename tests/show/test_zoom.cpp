@@ -267,8 +267,10 @@ TEST(Zoom, DrawViewSamplesBilinearly)
                     }
                     const double su = std::clamp(i + 0.5 - fx, 0.5, c.w - 0.5);
                     const double sv = std::clamp(j + 0.5 - fy, 0.5, c.h - 0.5);
-                    const double u = std::clamp(c.left + su * (c.right - c.left) / c.w - 0.5, 0.0, picture.width() - 1.0);
-                    const double v = std::clamp(c.top + sv * (c.bottom - c.top) / c.h - 0.5, 0.0, picture.height() - 1.0);
+                    const double u =
+                        std::clamp(c.left + su * (c.right - c.left) / c.w - 0.5, 0.0, picture.width() - 1.0);
+                    const double v =
+                        std::clamp(c.top + sv * (c.bottom - c.top) / c.h - 0.5, 0.0, picture.height() - 1.0);
                     const int x0 = int(u), y0 = int(v);
                     const double a = u - x0, b = v - y0;
                     const double sample = (1 - b) * ((1 - a) * at(x0, y0, ch) + a * at(x0 + 1, y0, ch)) +
@@ -370,7 +372,9 @@ TEST(Zoom, ASubPixelPathMovesTheEdgesToo)
     GdiBitmap work;
     // The green channel, minus the background.
     const auto light = [&](int x, int y) { return int(platform::GetGValue(work.pixel(x, y))) - back; };
-    for (const double at : {416.0 + 0.7, 1666.0 + 0.6, 2.5, 3333.0 + 0.25, 1000.0 + 0.75, 2500.0 + 0.125, 100.0 + 0.5}) {
+    // Milliseconds with fractions, out of order so the surface holds another
+    // frame's picture each time.
+    for (const double at : {416.7, 1666.6, 2.5, 3333.25, 1000.75, 2500.125, 100.5}) {
         int32_t dx256 = 0, dy256 = 0;
         PathOffsetExact(*s, at, W, H, dx256, dy256);
         const int fx = dx256 & 255, fy = dy256 & 255;
