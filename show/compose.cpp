@@ -448,8 +448,8 @@ void ZoomCopySize(const TSlideRecord& slide, int32_t w, int32_t h, int32_t pw, i
 
 namespace {
 
-// Where a box pixel takes its source pixels: the byte offsets (rows: row
-// numbers) of the two neighbours and the second one's weight of 128.
+// Where a box pixel takes its source pixels across or down: the numbers of
+// the two neighbours and the second one's weight of 128.
 struct Tap {
     int32_t First, Second, Weight;
 };
@@ -470,121 +470,117 @@ Tap tapAt(double s, int32_t n)
     return {k, std::min(k + 1, n - 1), weight};
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#define LUMIVOX_MIX_SSSE3 1
-// Bytes [from, to) of two rows, each byte of the one beside the other's
-// and both multiplied and added in one step; the weights (1..127) fit in
-// the signed bytes that takes. Returns where it stopped.
-__attribute__((target("ssse3"))) size_t mixRowsSsse3(const uint8_t* up, const uint8_t* down, uint32_t weight,
-                                                     size_t from, size_t to, uint16_t* out)
-{
-    const __m128i weights = _mm_set1_epi16(int16_t((128u - weight) | (weight << 8)));
-    size_t k = from;
-    for (; k + 16 <= to; k += 16) {
-        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + k));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_maddubs_epi16(_mm_unpacklo_epi8(u, d), weights));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_maddubs_epi16(_mm_unpackhi_epi8(u, d), weights));
-    }
-    return k;
-}
-#endif
-
-// Mixes bytes [from, to) of two source rows (weight of 128 for the lower
-// one): 128ths, at most 255 * 128.
-void mixRows(const uint8_t* up, const uint8_t* down, uint32_t weight, size_t from, size_t to, uint16_t* out)
-{
-    const uint32_t wu = 128u - weight;
-    size_t k = from;
-#if defined(LUMIVOX_MIX_SSSE3)
-    if (weight > 0 && weight < 128 && platform::UseSsse3())
-        k = mixRowsSsse3(up, down, weight, from, to, out);
-#endif
-#if defined(__SSE2__)
-    if (platform::UseSse2()) {
-        const __m128i above = _mm_set1_epi16(int16_t(wu)), below = _mm_set1_epi16(int16_t(weight));
-        const __m128i zero = _mm_setzero_si128();
-        for (; k + 16 <= to; k += 16) {
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + k));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + k));
-            const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), above),
-                                             _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), below));
-            const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), above),
-                                             _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), below));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), lo);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), hi);
-        }
-    }
-#endif
-    for (; k < to; ++k)
-        out[k] = uint16_t(up[k] * wu + down[k] * weight);
-}
-
-// Where a box column takes its pixel in the mixed row: the offsets of the
-// two neighbours' first values and their weights of 128, the first one's
-// in the low half of Weights, the second one's in the high half.
+// Where a box column takes its pixel in a source row: the byte offsets of
+// its two neighbours and their weights of 128, the first one's in the low
+// half of Weights, the second one's in the high half. The second lies
+// right after the first, or weighs nothing (at the plane's edge).
 struct ColumnTap {
     int32_t First, Second;
     uint32_t Weights;
 };
 
-// One box pixel from the mixed row: its tap's two neighbours mixed.
-inline uint8_t mixOne(const uint16_t* row, const ColumnTap& t, int c)
+// The two source rows a box row mixes, with their weights of 128.
+struct RowPair {
+    const uint8_t* Up;
+    const uint8_t* Down;
+    uint32_t WeightUp, WeightDown;
+};
+
+// One channel of a box pixel: the rows mixed at both neighbours (128ths,
+// at most 255 * 128), then the neighbours mixed, rounded.
+inline uint8_t mixOne(const RowPair& r, const ColumnTap& t, int c)
 {
-    const uint32_t wa = t.Weights & 0xFFFFu, wb = t.Weights >> 16;
-    return uint8_t((row[t.First + c] * wa + row[t.Second + c] * wb + 8192u) >> 14);
+    const uint32_t a = r.Up[t.First + c] * r.WeightUp + r.Down[t.First + c] * r.WeightDown;
+    const uint32_t b = r.Up[t.Second + c] * r.WeightUp + r.Down[t.Second + c] * r.WeightDown;
+    return uint8_t((a * (t.Weights & 0xFFFFu) + b * (t.Weights >> 16) + 8192u) >> 14);
 }
 
 #if defined(__SSE2__)
-// A box pixel's three channels and the next value, each interleaved with
-// its right neighbour's and multiplied by the two weights in one step
-// (values of at most 255 * 128 are positive as int16): four 32-bit lanes,
-// the last one of no use.
-inline __m128i columnPixel(const uint16_t* row, const ColumnTap& t)
+// The fast paths take a pixel's two neighbours with one 8-byte load from
+// each row (the neighbours' six bytes and two of no use): the rows mixed
+// in 16 bits, the neighbours' channels put side by side and mixed with
+// one multiply-add, which leaves four 32-bit lanes, the last of no use.
+inline __m128i mixedPixel(__m128i rows, const ColumnTap& t)
 {
-    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + t.First));
-    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + t.Second));
-    const __m128i w = _mm_set1_epi32(int32_t(t.Weights));
-    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w), _mm_set1_epi32(8192)), 14);
+    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(rows, _mm_set1_epi32(int32_t(t.Weights))), _mm_set1_epi32(8192)),
+                          14);
 }
 
-// Four box pixels, a 32-bit lane each: their three bytes and one of no use.
-inline __m128i fourColumnPixels(const uint16_t* row, const ColumnTap* t)
+// Asks for the rows' bytes some way ahead of the columns: a big view
+// reads more of the picture than the caches hold, and waits less for it
+// so. A hint only: it never faults, wherever it points.
+inline void prefetchAhead(const uint8_t* up, const uint8_t* down)
 {
-    return _mm_packus_epi16(_mm_packs_epi32(columnPixel(row, t[0]), columnPixel(row, t[1])),
-                            _mm_packs_epi32(columnPixel(row, t[2]), columnPixel(row, t[3])));
+    const auto ahead = [](const uint8_t* p) { return reinterpret_cast<const char*>(uintptr_t(p) + 512); };
+    _mm_prefetch(ahead(up), _MM_HINT_T0);
+    _mm_prefetch(ahead(down), _MM_HINT_T0);
+}
+
+inline __m128i pixelSse2(const RowPair& r, __m128i up, __m128i down, const ColumnTap& t)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i u = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.Up + t.First)), zero);
+    const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.Down + t.First)), zero);
+    const __m128i v = _mm_add_epi16(_mm_mullo_epi16(u, up), _mm_mullo_epi16(d, down)); // a0 a1 a2 b0 b1 b2 . .
+    return mixedPixel(_mm_unpacklo_epi16(v, _mm_srli_si128(v, 6)), t);                  // a0 b0 a1 b1 a2 b2 . .
 }
 #endif
 
-#if defined(LUMIVOX_MIX_SSSE3)
+#if defined(__GNUC__) && defined(__x86_64__)
+#define LUMIVOX_MIX_SSSE3 1
+// With SSSE3 the rows are mixed with one multiply-add per byte pair (the
+// weights, 1..127, fit in the signed bytes that takes; a row of weight
+// 128 is taken twice at 64) and the channels put side by side with one
+// shuffle.
+__attribute__((target("ssse3"))) inline __m128i pixelSsse3(const uint8_t* up, const uint8_t* down, __m128i weights,
+                                                           const ColumnTap& t)
+{
+    const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(up + t.First));
+    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(down + t.First));
+    const __m128i v = _mm_maddubs_epi16(_mm_unpacklo_epi8(u, d), weights);
+    const __m128i pairs = _mm_setr_epi8(0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11, 12, 13, 14, 15);
+    return mixedPixel(_mm_shuffle_epi8(v, pairs), t);
+}
+
 // Four pixels' twelve bytes moved together and stored sixteen at a time:
 // the four beyond belong to the next two pixels, which are written again
 // after, so it stops while fewer than six are left. Returns where it
 // stopped.
-__attribute__((target("ssse3"))) size_t mixColumnsSsse3(const uint16_t* row, const ColumnTap* columns, size_t n,
-                                                        uint8_t* d)
+__attribute__((target("ssse3"))) size_t mixPixelsSsse3(const RowPair& r, const ColumnTap* columns, size_t n,
+                                                       size_t fast, uint8_t* d)
 {
+    const bool one = r.WeightDown == 0;
+    const uint8_t* up = r.Up;
+    const uint8_t* down = one ? r.Up : r.Down;
+    const uint32_t wu = one ? 64 : r.WeightUp, wd = one ? 64 : r.WeightDown;
+    const __m128i weights = _mm_set1_epi16(int16_t(wu | wd << 8));
     const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     size_t k = 0;
-    for (; k + 6 <= n; k += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * k),
-                         _mm_shuffle_epi8(fourColumnPixels(row, columns + k), order));
+    for (; k + 6 <= n && k + 4 <= fast; k += 4) {
+        const ColumnTap* t = columns + k;
+        prefetchAhead(up + t[0].First, down + t[0].First);
+        const __m128i bytes = _mm_packus_epi16(
+            _mm_packs_epi32(pixelSsse3(up, down, weights, t[0]), pixelSsse3(up, down, weights, t[1])),
+            _mm_packs_epi32(pixelSsse3(up, down, weights, t[2]), pixelSsse3(up, down, weights, t[3])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * k), _mm_shuffle_epi8(bytes, order));
+    }
     return k;
 }
 #endif
 
-// Mixes the mixed row's two neighbours of each of n box columns into n
-// pixels at d: exactly 3 * n bytes are written. The row is readable one
-// value beyond the last one a tap takes.
-void mixColumns(const uint16_t* row, const ColumnTap* columns, size_t n, uint8_t* d)
+// Mixes the n box pixels of a box row at d from its two source rows:
+// exactly 3 * n bytes are written. The first `fast` columns' eight bytes
+// from their first neighbour on lie inside the rows.
+void mixPixels(const RowPair& r, const ColumnTap* columns, size_t n, size_t fast, uint8_t* d)
 {
     size_t k = 0;
 #if defined(LUMIVOX_MIX_SSSE3)
     if (platform::UseSsse3())
-        k = mixColumnsSsse3(row, columns, n, d);
+        k = mixPixelsSsse3(r, columns, n, fast, d);
 #endif
 #if defined(__SSE2__)
     if (platform::UseSse2()) {
+        const __m128i up = _mm_set1_epi16(int16_t(r.WeightUp)), down = _mm_set1_epi16(int16_t(r.WeightDown));
         // Four bytes a pixel, the fourth overwritten by the next pixel: the
         // row's last pixel is left to the plain loop, so nothing is written
         // beyond it.
@@ -592,34 +588,38 @@ void mixColumns(const uint16_t* row, const ColumnTap* columns, size_t n, uint8_t
             const int32_t bytes = _mm_cvtsi128_si32(v);
             std::memcpy(p, &bytes, 4);
         };
-        for (; k + 4 < n; k += 4) {
-            const __m128i bytes = fourColumnPixels(row, columns + k);
+        for (; k + 4 < n && k + 4 <= fast; k += 4) {
+            const ColumnTap* t = columns + k;
+            prefetchAhead(r.Up + t[0].First, r.Down + t[0].First);
+            const __m128i bytes =
+                _mm_packus_epi16(_mm_packs_epi32(pixelSse2(r, up, down, t[0]), pixelSse2(r, up, down, t[1])),
+                                 _mm_packs_epi32(pixelSse2(r, up, down, t[2]), pixelSse2(r, up, down, t[3])));
             uint8_t* p = d + 3 * k;
             put(p, bytes);
             put(p + 3, _mm_srli_si128(bytes, 4));
             put(p + 6, _mm_srli_si128(bytes, 8));
             put(p + 9, _mm_srli_si128(bytes, 12));
         }
-        for (; k + 1 < n; ++k) {
-            const __m128i v = _mm_packs_epi32(columnPixel(row, columns[k]), _mm_setzero_si128());
+        for (; k + 1 < n && k < fast; ++k) {
+            const __m128i v = _mm_packs_epi32(pixelSse2(r, up, down, columns[k]), _mm_setzero_si128());
             put(d + 3 * k, _mm_packus_epi16(v, v));
         }
     }
 #endif
     for (; k < n; ++k) {
         const ColumnTap& t = columns[k];
-        d[3 * k] = mixOne(row, t, 0);
-        d[3 * k + 1] = mixOne(row, t, 1);
-        d[3 * k + 2] = mixOne(row, t, 2);
+        d[3 * k] = mixOne(r, t, 0);
+        d[3 * k + 1] = mixOne(r, t, 1);
+        d[3 * k + 2] = mixOne(r, t, 2);
     }
 }
 
 // A box pixel of which the picture covers cover / 65536: the mix of its
-// tap with the surface's own pixel at d.
-void mixCovered(const uint16_t* row, const ColumnTap& t, uint32_t cover, uint8_t* d)
+// pixel with the surface's own pixel at d.
+void mixCovered(const RowPair& r, const ColumnTap& t, uint32_t cover, uint8_t* d)
 {
     for (int c = 0; c < 3; ++c)
-        d[c] = uint8_t((mixOne(row, t, c) * cover + d[c] * (65536u - cover) + 32768u) >> 16);
+        d[c] = uint8_t((mixOne(r, t, c) * cover + d[c] * (65536u - cover) + 32768u) >> 16);
 }
 
 // How much of box column (row) i the picture covers, in 256ths, and the
@@ -666,13 +666,11 @@ void DrawView(QImage& surface, const PixelPlane& source, double left, double top
     // The columns the picture covers whole: [a, b).
     const int32_t a = std::max(i0, fx > 0 ? 1 : 0), b = std::max(a, std::min(i1, w));
 
-    // The source bytes the columns take: each box row mixes its two source
-    // rows there first, then the columns' neighbours in that row.
-    size_t from = SIZE_MAX, to = 0;
-    for (const ColumnTap& t : columns) {
-        from = std::min(from, size_t(std::min(t.First, t.Second)));
-        to = std::max(to, size_t(std::max(t.First, t.Second)) + 3);
-    }
+    // The columns covered whole whose eight bytes from their first
+    // neighbour on lie inside a source row (the taps go left to right).
+    size_t fast = 0;
+    while (a + int32_t(fast) < b && columns[size_t(a - i0) + fast].First + 8 <= 3 * source.Width)
+        ++fast;
     uint8_t* const surfaceTop = surface.scanLine(0); // detached here, not in the threads
     const qsizetype surfaceStride = surface.bytesPerLine();
     const auto sourceRow = [&](int32_t r) { return source.Top + source.Stride * r; };
@@ -681,14 +679,13 @@ void DrawView(QImage& surface, const PixelPlane& source, double left, double top
     const int parts = std::clamp(count / 32, 1, 4 * pool.threads());
     pool.run(parts, [&](int part) {
         const int32_t first = int32_t(int64_t(count) * part / parts), last = int32_t(int64_t(count) * (part + 1) / parts);
-        std::vector<uint16_t> mixed(to + 1); // one value beyond for mixColumns
         for (int32_t r = first; r < last; ++r) {
             const Tap& t = rows[size_t(r)];
-            mixRows(sourceRow(t.First), sourceRow(t.Second), uint32_t(t.Weight), from, to, mixed.data());
+            const RowPair pair{sourceRow(t.First), sourceRow(t.Second), 128u - uint32_t(t.Weight), uint32_t(t.Weight)};
             uint8_t* const line = surfaceTop + surfaceStride * (y + j0 + r) + 3 * (x + i0); // box column i0
             const uint32_t coverY = coverAt(j0 + r, h, fy);
             const auto mixEdge = [&](int32_t i) {
-                mixCovered(mixed.data(), columns[size_t(i - i0)], coverAt(i, w, fx) * coverY, line + 3 * (i - i0));
+                mixCovered(pair, columns[size_t(i - i0)], coverAt(i, w, fx) * coverY, line + 3 * (i - i0));
             };
             if (coverY < 256) {
                 for (int32_t i = i0; i < i1; ++i)
@@ -697,7 +694,7 @@ void DrawView(QImage& surface, const PixelPlane& source, double left, double top
             }
             for (int32_t i = i0; i < a; ++i)
                 mixEdge(i);
-            mixColumns(mixed.data(), columns.data() + (a - i0), size_t(b - a), line + 3 * (a - i0));
+            mixPixels(pair, columns.data() + (a - i0), size_t(b - a), fast, line + 3 * (a - i0));
             for (int32_t i = b; i < i1; ++i)
                 mixEdge(i);
         }

@@ -226,6 +226,7 @@ TEST(Zoom, DrawViewSamplesBilinearly)
     const Case cases[] = {
         {0, 0, 23, 17, 0, 0, 23, 17, 0, 0},              // the whole picture as it is: a copy
         {3.25, 2.5, 9.75, 7.1, 5, 4, 31, 26, 0, 0},      // enlarged
+        {2, 2, 18, 14, 3, 3, 21, 12, 0, 0},              // inside the picture, 4 x 5 + 1 columns
         {0, 0, 23, 17, 10, 3, 15, 11, 100, 200},         // shrunk, moved between pixels
         {2.5, 1, 20, 16, 20, 12, 28, 24, 64, 0},         // moved across only, up to the surface's edge
         {0, 0, 23, 17, -3, 30, 21, 9, 1, 255},           // moved, beyond the surface's corner
