@@ -6,10 +6,14 @@
 // between frames) onto a WIDTH x HEIGHT surface. Prints the time the first
 // frame took (it has the photo decoded to the copy the zoom draws from),
 // the mean and the largest time of every later frame in milliseconds, the
-// box the picture takes and the process's peak memory:
+// box the picture takes and the process's peak memory; then the mean
+// processor time of a later frame over all threads (less at the mercy of
+// other programs on the machine than the clock on the wall):
 //
-//   zoom 1920x1080 box 1620x1080 first 180.2 mean 3.1 max 4.0 peak 120 MB
+//   zoom 1920x1080 box 1620x1080 first 180.2 mean 3.1 max 4.0 peak 120 MB cpu 5.2
 //
+// With BENCH_ZOOM_TIMES set, every frame's number, time and processor time
+// go to stderr.
 // scripts/bench-zoom runs ffmpeg's zoompan beside it.
 
 #include "show/compose.h"
@@ -22,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -37,6 +42,14 @@ long peakKilobytes()
             kb = std::atol(line + 6);
     std::fclose(f);
     return kb;
+}
+
+// The processor time of the whole process so far, in milliseconds.
+double cpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
 } // namespace
@@ -80,10 +93,11 @@ int main(int argc, char** argv)
         options.SubPixel = true;
         platform::GdiBitmap work;
         const int frames = 5 * 60;
-        double first = 0, total = 0, worst = 0;
+        double first = 0, total = 0, worst = 0, cpu = 0;
         for (int i = 0; i <= frames; ++i) {
             const double at = i * 1000.0 / 60.0;
             options.SubMs = at - int(at);
+            const double c0 = cpuMilliseconds();
             const auto t0 = std::chrono::steady_clock::now();
             show::ComposeSlide(show.Slides, 0, width, height, int(at), 1, work, width, options);
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -93,6 +107,10 @@ int main(int argc, char** argv)
             }
             total += ms;
             worst = std::max(worst, ms);
+            const double frameCpu = cpuMilliseconds() - c0;
+            cpu += frameCpu;
+            if (qEnvironmentVariableIsSet("BENCH_ZOOM_TIMES"))
+                std::fprintf(stderr, "frame %d %.2f ms cpu %.2f\n", i, ms, frameCpu);
         }
         int32_t pw = 0, ph = 0;
         show::PictureSize(show::FrameBox(slide->Frame, width, height), true, show::SlidePictureSize(*slide).Width,
@@ -101,8 +119,8 @@ int main(int argc, char** argv)
             rc = 1;
         if (qEnvironmentVariableIsSet("BENCH_ZOOM_FRAME"))
             work.image().save(qEnvironmentVariable("BENCH_ZOOM_FRAME"));
-        std::printf("zoom %dx%d box %dx%d first %.1f mean %.2f max %.2f peak %ld MB\n", width, height, pw, ph, first,
-                    total / frames, worst, peakKilobytes() / 1024);
+        std::printf("zoom %dx%d box %dx%d first %.1f mean %.2f max %.2f peak %ld MB cpu %.2f\n", width, height, pw, ph,
+                    first, total / frames, worst, peakKilobytes() / 1024, cpu / frames);
     }
     show::PictureStore::instance().cancelPrefetches();
     return rc;

@@ -20,6 +20,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace show {
 
@@ -445,8 +448,8 @@ void ZoomCopySize(const TSlideRecord& slide, int32_t w, int32_t h, int32_t pw, i
 
 namespace {
 
-// Where a box pixel takes its source pixels: the byte offsets (rows: row
-// numbers) of the two neighbours and the second one's weight of 128.
+// Where a box pixel takes its source pixels across or down: the numbers of
+// the two neighbours and the second one's weight of 128.
 struct Tap {
     int32_t First, Second, Weight;
 };
@@ -467,44 +470,169 @@ Tap tapAt(double s, int32_t n)
     return {k, std::min(k + 1, n - 1), weight};
 }
 
-// Mixes bytes [from, to) of two source rows (weight of 128 for the lower
-// one): 128ths, at most 255 * 128.
-void mixRows(const uint8_t* up, const uint8_t* down, uint32_t weight, size_t from, size_t to, uint16_t* out)
+// Where a box column takes its pixel in a source row: the byte offsets of
+// its two neighbours and their weights of 128, the first one's in the low
+// half of Weights, the second one's in the high half. The second lies
+// right after the first, or weighs nothing (at the plane's edge).
+struct ColumnTap {
+    int32_t First, Second;
+    uint32_t Weights;
+};
+
+// The two source rows a box row mixes, with their weights of 128.
+struct RowPair {
+    const uint8_t* Up;
+    const uint8_t* Down;
+    uint32_t WeightUp, WeightDown;
+};
+
+// One channel of a box pixel: the rows mixed at both neighbours (128ths,
+// at most 255 * 128), then the neighbours mixed, rounded.
+inline uint8_t mixOne(const RowPair& r, const ColumnTap& t, int c)
 {
-    const uint32_t wu = 128u - weight;
-    size_t k = from;
+    const uint32_t a = r.Up[t.First + c] * r.WeightUp + r.Down[t.First + c] * r.WeightDown;
+    const uint32_t b = r.Up[t.Second + c] * r.WeightUp + r.Down[t.Second + c] * r.WeightDown;
+    return uint8_t((a * (t.Weights & 0xFFFFu) + b * (t.Weights >> 16) + 8192u) >> 14);
+}
+
+#if defined(__SSE2__)
+// The fast paths take a pixel's two neighbours with one 8-byte load from
+// each row (the neighbours' six bytes and two of no use): the rows mixed
+// in 16 bits, the neighbours' channels put side by side and mixed with
+// one multiply-add, which leaves four 32-bit lanes, the last of no use.
+inline __m128i mixedPixel(__m128i rows, const ColumnTap& t)
+{
+    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(rows, _mm_set1_epi32(int32_t(t.Weights))), _mm_set1_epi32(8192)),
+                          14);
+}
+
+// Asks for the rows' bytes some way ahead of the columns: a big view
+// reads more of the picture than the caches hold, and waits less for it
+// so. A hint only: it never faults, wherever it points.
+inline void prefetchAhead(const uint8_t* up, const uint8_t* down)
+{
+    const auto ahead = [](const uint8_t* p) { return reinterpret_cast<const char*>(uintptr_t(p) + 512); };
+    _mm_prefetch(ahead(up), _MM_HINT_T0);
+    _mm_prefetch(ahead(down), _MM_HINT_T0);
+}
+
+inline __m128i pixelSse2(const RowPair& r, __m128i up, __m128i down, const ColumnTap& t)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i u = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.Up + t.First)), zero);
+    const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.Down + t.First)), zero);
+    const __m128i v = _mm_add_epi16(_mm_mullo_epi16(u, up), _mm_mullo_epi16(d, down)); // a0 a1 a2 b0 b1 b2 . .
+    return mixedPixel(_mm_unpacklo_epi16(v, _mm_srli_si128(v, 6)), t);                  // a0 b0 a1 b1 a2 b2 . .
+}
+#endif
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define LUMIVOX_MIX_SSSE3 1
+// With SSSE3 the rows are mixed with one multiply-add per byte pair (the
+// weights, 1..127, fit in the signed bytes that takes; a row of weight
+// 128 is taken twice at 64) and the channels put side by side with one
+// shuffle.
+__attribute__((target("ssse3"))) inline __m128i pixelSsse3(const uint8_t* up, const uint8_t* down, __m128i weights,
+                                                           const ColumnTap& t)
+{
+    const __m128i u = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(up + t.First));
+    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(down + t.First));
+    const __m128i v = _mm_maddubs_epi16(_mm_unpacklo_epi8(u, d), weights);
+    const __m128i pairs = _mm_setr_epi8(0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11, 12, 13, 14, 15);
+    return mixedPixel(_mm_shuffle_epi8(v, pairs), t);
+}
+
+// Four pixels' twelve bytes moved together and stored sixteen at a time:
+// the four beyond belong to the next two pixels, which are written again
+// after, so it stops while fewer than six are left. Returns where it
+// stopped.
+__attribute__((target("ssse3"))) size_t mixPixelsSsse3(const RowPair& r, const ColumnTap* columns, size_t n,
+                                                       size_t fast, uint8_t* d)
+{
+    const bool one = r.WeightDown == 0;
+    const uint8_t* up = r.Up;
+    const uint8_t* down = one ? r.Up : r.Down;
+    const uint32_t wu = one ? 64 : r.WeightUp, wd = one ? 64 : r.WeightDown;
+    const __m128i weights = _mm_set1_epi16(int16_t(wu | wd << 8));
+    const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    size_t k = 0;
+    for (; k + 6 <= n && k + 4 <= fast; k += 4) {
+        const ColumnTap* t = columns + k;
+        prefetchAhead(up + t[0].First, down + t[0].First);
+        const __m128i bytes = _mm_packus_epi16(
+            _mm_packs_epi32(pixelSsse3(up, down, weights, t[0]), pixelSsse3(up, down, weights, t[1])),
+            _mm_packs_epi32(pixelSsse3(up, down, weights, t[2]), pixelSsse3(up, down, weights, t[3])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * k), _mm_shuffle_epi8(bytes, order));
+    }
+    return k;
+}
+#endif
+
+// Mixes the n box pixels of a box row at d from its two source rows:
+// exactly 3 * n bytes are written. The first `fast` columns' eight bytes
+// from their first neighbour on lie inside the rows.
+void mixPixels(const RowPair& r, const ColumnTap* columns, size_t n, size_t fast, uint8_t* d)
+{
+    size_t k = 0;
+#if defined(LUMIVOX_MIX_SSSE3)
+    if (platform::UseSsse3())
+        k = mixPixelsSsse3(r, columns, n, fast, d);
+#endif
 #if defined(__SSE2__)
     if (platform::UseSse2()) {
-        const __m128i above = _mm_set1_epi16(int16_t(wu)), below = _mm_set1_epi16(int16_t(weight));
-        const __m128i zero = _mm_setzero_si128();
-        for (; k + 16 <= to; k += 16) {
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + k));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + k));
-            const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), above),
-                                             _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), below));
-            const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), above),
-                                             _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), below));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), lo);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), hi);
+        const __m128i up = _mm_set1_epi16(int16_t(r.WeightUp)), down = _mm_set1_epi16(int16_t(r.WeightDown));
+        // Four bytes a pixel, the fourth overwritten by the next pixel: the
+        // row's last pixel is left to the plain loop, so nothing is written
+        // beyond it.
+        const auto put = [](uint8_t* p, __m128i v) {
+            const int32_t bytes = _mm_cvtsi128_si32(v);
+            std::memcpy(p, &bytes, 4);
+        };
+        for (; k + 4 < n && k + 4 <= fast; k += 4) {
+            const ColumnTap* t = columns + k;
+            prefetchAhead(r.Up + t[0].First, r.Down + t[0].First);
+            const __m128i bytes =
+                _mm_packus_epi16(_mm_packs_epi32(pixelSse2(r, up, down, t[0]), pixelSse2(r, up, down, t[1])),
+                                 _mm_packs_epi32(pixelSse2(r, up, down, t[2]), pixelSse2(r, up, down, t[3])));
+            uint8_t* p = d + 3 * k;
+            put(p, bytes);
+            put(p + 3, _mm_srli_si128(bytes, 4));
+            put(p + 6, _mm_srli_si128(bytes, 8));
+            put(p + 9, _mm_srli_si128(bytes, 12));
+        }
+        for (; k + 1 < n && k < fast; ++k) {
+            const __m128i v = _mm_packs_epi32(pixelSse2(r, up, down, columns[k]), _mm_setzero_si128());
+            put(d + 3 * k, _mm_packus_epi16(v, v));
         }
     }
 #endif
-    for (; k < to; ++k)
-        out[k] = uint16_t(up[k] * wu + down[k] * weight);
+    for (; k < n; ++k) {
+        const ColumnTap& t = columns[k];
+        d[3 * k] = mixOne(r, t, 0);
+        d[3 * k + 1] = mixOne(r, t, 1);
+        d[3 * k + 2] = mixOne(r, t, 2);
+    }
 }
 
-// Mixes the mixed row's two neighbours of every box column into pixels.
-void mixColumns(const uint16_t* row, const std::vector<Tap>& columns, uint8_t* d)
+// A box pixel of which the picture covers cover / 65536: the mix of its
+// pixel with the surface's own pixel at d.
+void mixCovered(const RowPair& r, const ColumnTap& t, uint32_t cover, uint8_t* d)
 {
-    for (const Tap& t : columns) {
-        const uint16_t* a = row + t.First;
-        const uint16_t* b = row + t.Second;
-        const uint32_t wb = uint32_t(t.Weight), wa = 128u - wb;
-        d[0] = uint8_t((a[0] * wa + b[0] * wb + 8192u) >> 14);
-        d[1] = uint8_t((a[1] * wa + b[1] * wb + 8192u) >> 14);
-        d[2] = uint8_t((a[2] * wa + b[2] * wb + 8192u) >> 14);
-        d += 3;
-    }
+    for (int c = 0; c < 3; ++c)
+        d[c] = uint8_t((mixOne(r, t, c) * cover + d[c] * (65536u - cover) + 32768u) >> 16);
+}
+
+// How much of box column (row) i the picture covers, in 256ths, and the
+// place in the box it shows, in box pixels: a box of n pixels moved by
+// f / 256 reaches into pixel n, and its first and last pixels show the
+// picture's edge, mixed with what lies below.
+uint32_t coverAt(int32_t i, int32_t n, int32_t f)
+{
+    return f == 0 || (i > 0 && i < n) ? 256u : i == 0 ? uint32_t(256 - f) : uint32_t(f);
+}
+double showsAt(int32_t i, int32_t n, int32_t f)
+{
+    return std::clamp(i + 0.5 - f / 256.0, 0.5, n - 0.5);
 }
 
 } // namespace
@@ -515,29 +643,34 @@ void DrawView(QImage& surface, const PixelPlane& source, double left, double top
     if (w <= 0 || h <= 0 || !source.Top || source.Width <= 0 || source.Height <= 0 ||
         surface.format() != QImage::Format_BGR888)
         return;
-    const int32_t i0 = std::max(0, -x), i1 = std::min(w, surface.width() - x);
-    const int32_t j0 = std::max(0, -y), j1 = std::min(h, surface.height() - y);
+    // Whole pixels of the move go to the box's place.
+    x += fx >> 8, fx &= 255;
+    y += fy >> 8, fy &= 255;
+    const int32_t cols = w + (fx > 0 ? 1 : 0), rowCount = h + (fy > 0 ? 1 : 0);
+    const int32_t i0 = std::max(0, -x), i1 = std::min(cols, surface.width() - x);
+    const int32_t j0 = std::max(0, -y), j1 = std::min(rowCount, surface.height() - y);
     if (i0 >= i1 || j0 >= j1)
         return;
-    // Box pixel i shows the source at left + (i + 1/2 - fx/256) * stepX,
-    // in a plane whose pixel centres lie at whole numbers plus a half.
+    // Box pixel i shows the source at left + (i + 1/2 - fx/256) * stepX
+    // (kept within the box's pixel centres), in a plane whose pixel centres
+    // lie at whole numbers plus a half.
     const double stepX = (right - left) / w, stepY = (bottom - top) / h;
-    std::vector<Tap> columns(size_t(i1 - i0));
+    std::vector<ColumnTap> columns(size_t(i1 - i0));
     for (int32_t i = i0; i < i1; ++i) {
-        Tap t = tapAt(left + (i + 0.5 - fx / 256.0) * stepX - 0.5, source.Width);
-        columns[size_t(i - i0)] = {3 * t.First, 3 * t.Second, t.Weight};
+        const Tap t = tapAt(left + showsAt(i, w, fx) * stepX - 0.5, source.Width);
+        columns[size_t(i - i0)] = {3 * t.First, 3 * t.Second, uint32_t(128 - t.Weight) | uint32_t(t.Weight) << 16};
     }
     std::vector<Tap> rows(size_t(j1 - j0));
     for (int32_t j = j0; j < j1; ++j)
-        rows[size_t(j - j0)] = tapAt(top + (j + 0.5 - fy / 256.0) * stepY - 0.5, source.Height);
+        rows[size_t(j - j0)] = tapAt(top + showsAt(j, h, fy) * stepY - 0.5, source.Height);
+    // The columns the picture covers whole: [a, b).
+    const int32_t a = std::max(i0, fx > 0 ? 1 : 0), b = std::max(a, std::min(i1, w));
 
-    // The source bytes the columns take: each box row mixes its two source
-    // rows there first, then the columns' neighbours in that row.
-    size_t from = SIZE_MAX, to = 0;
-    for (const Tap& t : columns) {
-        from = std::min(from, size_t(std::min(t.First, t.Second)));
-        to = std::max(to, size_t(std::max(t.First, t.Second)) + 3);
-    }
+    // The columns covered whole whose eight bytes from their first
+    // neighbour on lie inside a source row (the taps go left to right).
+    size_t fast = 0;
+    while (a + int32_t(fast) < b && columns[size_t(a - i0) + fast].First + 8 <= 3 * source.Width)
+        ++fast;
     uint8_t* const surfaceTop = surface.scanLine(0); // detached here, not in the threads
     const qsizetype surfaceStride = surface.bytesPerLine();
     const auto sourceRow = [&](int32_t r) { return source.Top + source.Stride * r; };
@@ -546,11 +679,24 @@ void DrawView(QImage& surface, const PixelPlane& source, double left, double top
     const int parts = std::clamp(count / 32, 1, 4 * pool.threads());
     pool.run(parts, [&](int part) {
         const int32_t first = int32_t(int64_t(count) * part / parts), last = int32_t(int64_t(count) * (part + 1) / parts);
-        std::vector<uint16_t> mixed(to);
         for (int32_t r = first; r < last; ++r) {
             const Tap& t = rows[size_t(r)];
-            mixRows(sourceRow(t.First), sourceRow(t.Second), uint32_t(t.Weight), from, to, mixed.data());
-            mixColumns(mixed.data(), columns, surfaceTop + surfaceStride * (y + j0 + r) + 3 * (x + i0));
+            const RowPair pair{sourceRow(t.First), sourceRow(t.Second), 128u - uint32_t(t.Weight), uint32_t(t.Weight)};
+            uint8_t* const line = surfaceTop + surfaceStride * (y + j0 + r) + 3 * (x + i0); // box column i0
+            const uint32_t coverY = coverAt(j0 + r, h, fy);
+            const auto mixEdge = [&](int32_t i) {
+                mixCovered(pair, columns[size_t(i - i0)], coverAt(i, w, fx) * coverY, line + 3 * (i - i0));
+            };
+            if (coverY < 256) {
+                for (int32_t i = i0; i < i1; ++i)
+                    mixEdge(i);
+                continue;
+            }
+            for (int32_t i = i0; i < a; ++i)
+                mixEdge(i);
+            mixPixels(pair, columns.data() + (a - i0), size_t(b - a), fast, line + 3 * (a - i0));
+            for (int32_t i = b; i < i1; ++i)
+                mixEdge(i);
         }
     });
 }

@@ -165,10 +165,14 @@ struct PixelPlane {
 };
 // Draws the part (left..right, top..bottom, in plane pixels, real numbers)
 // of source scaled onto the w x h box of surface (Format_BGR888) at
-// (x, y), its content moved by (fx / 256, fy / 256) of a pixel: each box
-// pixel is the bilinear mix of the four source pixels around the point it
-// shows (taken at the plane's edge beyond it), to a 128th of a pixel.
-// What lies beside the surface is left out.
+// (x, y), the box moved by (fx / 256, fy / 256) of a pixel (whole pixels
+// of that included): each box pixel is the bilinear mix of the four source
+// pixels around the point it shows (taken at the plane's edge beyond it),
+// to a 128th of a pixel. Moved by a fraction, the box reaches one column
+// (row) further, as DrawShifted's picture does: its first and last columns
+// (rows) show the view's edge, mixed with the surface's own pixel by how
+// much of them the box covers (256 - fx and fx of 256), so its edges move
+// as smoothly as its content. What lies beside the surface is left out.
 void DrawView(QImage& surface, const PixelPlane& source, double left, double top, double right, double bottom,
               int32_t x, int32_t y, int32_t w, int32_t h, int32_t fx = 0, int32_t fy = 0);
 

@@ -203,7 +203,10 @@ TEST(Zoom, ViewsAndTheCopyTheyNeed)
 
 // Drawing a view: every box pixel is the bilinear mix of the four source
 // pixels around the point it shows, edge pixels beyond the plane's edge,
-// clipped to the surface; the fast path and the plain one agree.
+// clipped to the surface; moved by a fraction, the box reaches a pixel
+// further and its outer columns and rows mix the view's edge with the
+// surface by how much of them it covers; the fast path and the plain one
+// agree.
 TEST(Zoom, DrawViewSamplesBilinearly)
 {
     QImage picture(23, 17, QImage::Format_BGR888);
@@ -223,7 +226,12 @@ TEST(Zoom, DrawViewSamplesBilinearly)
     const Case cases[] = {
         {0, 0, 23, 17, 0, 0, 23, 17, 0, 0},              // the whole picture as it is: a copy
         {3.25, 2.5, 9.75, 7.1, 5, 4, 31, 26, 0, 0},      // enlarged
+        {2, 2, 18, 14, 3, 3, 21, 12, 0, 0},              // inside the picture, 4 x 5 + 1 columns
         {0, 0, 23, 17, 10, 3, 15, 11, 100, 200},         // shrunk, moved between pixels
+        {2.5, 1, 20, 16, 20, 12, 28, 24, 64, 0},         // moved across only, up to the surface's edge
+        {0, 0, 23, 17, -3, 30, 21, 9, 1, 255},           // moved, beyond the surface's corner
+        {1, 1, 22, 16, 9, 9, 13, 7, -300, 260},          // moved by more than a pixel
+        {0, 0, 23, 17, 47, 5, 10, 10, 90, 0},            // only its edge column on the surface
         {-2, 1, 30, 12, -7, -5, 40, 30, 0, 0},           // beyond the plane and the surface
         {12.2, 8.9, 12.2, 8.9, 30, 20, 20, 20, 0, 0},    // a single point
     };
@@ -241,21 +249,34 @@ TEST(Zoom, DrawViewSamplesBilinearly)
             for (int X = 0; X < surface.width(); ++X)
                 for (int ch = 0; ch < 3; ++ch) {
                     const int got = surface.constScanLine(Y)[3 * X + ch];
-                    const bool inBox = X >= c.x && X < c.x + c.w && Y >= c.y && Y < c.y + c.h;
-                    if (!inBox) {
-                        ASSERT_EQ(got, 3 - ch) << X << "," << Y; // untouched (blue, green, red)
+                    const int own = 3 - ch; // blue, green, red
+                    // The box, moved by whole pixels and a fraction f: box
+                    // pixel i covers 1 - f (i = 0), all, or f (i = n) of
+                    // itself and shows the place i + 1/2 - f, kept within
+                    // the box's pixel centres.
+                    const int bx = c.x + int(std::floor(c.fx / 256.0)), by = c.y + int(std::floor(c.fy / 256.0));
+                    const double fx = c.fx / 256.0 - std::floor(c.fx / 256.0);
+                    const double fy = c.fy / 256.0 - std::floor(c.fy / 256.0);
+                    const int i = X - bx, j = Y - by;
+                    const auto cover = [](int k, int n, double f) {
+                        return f == 0 ? (k < n ? 1.0 : 0.0) : k == 0 ? 1 - f : k < n ? 1.0 : k == n ? f : 0.0;
+                    };
+                    const double covered = i < 0 || j < 0 ? 0.0 : cover(i, c.w, fx) * cover(j, c.h, fy);
+                    if (covered == 0) {
+                        ASSERT_EQ(got, own) << X << "," << Y; // untouched
                         continue;
                     }
-                    const double u = std::clamp(c.left + (X - c.x + 0.5 - c.fx / 256.0) * (c.right - c.left) / c.w -
-                                                    0.5,
-                                                0.0, picture.width() - 1.0);
-                    const double v = std::clamp(c.top + (Y - c.y + 0.5 - c.fy / 256.0) * (c.bottom - c.top) / c.h -
-                                                    0.5,
-                                                0.0, picture.height() - 1.0);
+                    const double su = std::clamp(i + 0.5 - fx, 0.5, c.w - 0.5);
+                    const double sv = std::clamp(j + 0.5 - fy, 0.5, c.h - 0.5);
+                    const double u =
+                        std::clamp(c.left + su * (c.right - c.left) / c.w - 0.5, 0.0, picture.width() - 1.0);
+                    const double v =
+                        std::clamp(c.top + sv * (c.bottom - c.top) / c.h - 0.5, 0.0, picture.height() - 1.0);
                     const int x0 = int(u), y0 = int(v);
                     const double a = u - x0, b = v - y0;
-                    const double want = (1 - b) * ((1 - a) * at(x0, y0, ch) + a * at(x0 + 1, y0, ch)) +
-                                        b * ((1 - a) * at(x0, y0 + 1, ch) + a * at(x0 + 1, y0 + 1, ch));
+                    const double sample = (1 - b) * ((1 - a) * at(x0, y0, ch) + a * at(x0 + 1, y0, ch)) +
+                                          b * ((1 - a) * at(x0, y0 + 1, ch) + a * at(x0 + 1, y0 + 1, ch));
+                    const double want = covered * sample + (1 - covered) * own;
                     // Weights in 128ths: within 2 of the exact mix.
                     ASSERT_NEAR(got, want, 2.0) << X << "," << Y << " channel " << ch;
                 }
@@ -325,4 +346,66 @@ TEST(Zoom, PreviewShowsTheStartAndInputsFollowTheView)
     EXPECT_NE(inputs(1500, 0), inputs(1500, 0.25));  // zooming: every fraction of a millisecond
     EXPECT_EQ(inputs(3000, 0), inputs(8000, 0.5));   // the end view stays
     EXPECT_NE(inputs(0, 0), inputs(3000, 0));
+}
+
+// A zoomed picture on a slow path, played smoothly, is placed to the 256th
+// of a pixel as a picture without a zoom is: its box reaches one column
+// and one row further, its outer columns and rows mix the picture with the
+// background by how much of them it covers, and its centre of light is
+// where the path puts it. The surface is reused from frame to frame, so a
+// pixel the background leaves out must be one the picture draws.
+TEST(Zoom, ASubPixelPathMovesTheEdgesToo)
+{
+    constexpr int W = 240, H = 160, back = 0x30, bright = 0xF0;
+    ShowDocument show;
+    TSlideRecord* s = AddNewSlide(show, testutil::solidImage(120, 80, 0xF0F0F0), "hell.bmp");
+    s->Frame = {250, 250, 750, 750}; // the box 60,40 120 x 80
+    s->KeepAspect = 0;
+    s->BackColor = 0x303030;
+    s->TransTime = 0;
+    s->PauseTime = 4000;
+    s->ZoomOn = 1;
+    s->ZoomStart = {0, 0, 1000, 1000};
+    s->ZoomEnd = {250, 250, 750, 750};
+    *static_cast<TNodePoint*>(s->Nodes->Add()) = {10, 10}; // 2.4 pixels across, 1.6 down over the pause
+    ComposeOptions options;
+    options.SubPixel = true;
+    GdiBitmap work;
+    // The green channel, minus the background.
+    const auto light = [&](int x, int y) { return int(platform::GetGValue(work.pixel(x, y))) - back; };
+    // Milliseconds with fractions, out of order so the surface holds another
+    // frame's picture each time.
+    for (const double at : {416.7, 1666.6, 2.5, 3333.25, 1000.75, 2500.125, 100.5}) {
+        int32_t dx256 = 0, dy256 = 0;
+        PathOffsetExact(*s, at, W, H, dx256, dy256);
+        const int fx = dx256 & 255, fy = dy256 & 255;
+        const int left = 60 + (dx256 >> 8), top = 40 + (dy256 >> 8);
+        SCOPED_TRACE(testing::Message() << "at " << at << ": +" << fx << "/256, +" << fy << "/256");
+        options.SubMs = at - std::floor(at);
+        ComposeSlide(show.Slides, 0, W, H, int(at), 1, work, W, options);
+
+        const int full = bright - back;
+        const int midX = left + 60, midY = top + 40;
+        EXPECT_EQ(light(left - 1, midY), 0);
+        EXPECT_NEAR(light(left, midY), full * (256 - fx) / 256.0, 1.0);
+        EXPECT_EQ(light(left + 1, midY), full);
+        EXPECT_NEAR(light(left + 120, midY), full * fx / 256.0, 1.0);
+        EXPECT_EQ(light(left + 121, midY), 0);
+        EXPECT_EQ(light(midX, top - 1), 0);
+        EXPECT_NEAR(light(midX, top), full * (256 - fy) / 256.0, 1.0);
+        EXPECT_NEAR(light(midX, top + 80), full * fy / 256.0, 1.0);
+        EXPECT_NEAR(light(left, top), full * (256 - fx) * (256 - fy) / 65536.0, 1.0);
+        EXPECT_NEAR(light(left + 120, top + 80), full * fx * fy / 65536.0, 1.0);
+
+        double sum = 0, sx = 0, sy = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                sum += light(x, y);
+                sx += light(x, y) * (x + 0.5);
+                sy += light(x, y) * (y + 0.5);
+            }
+        ASSERT_GT(sum, 0);
+        EXPECT_NEAR(sx / sum, 60 + dx256 / 256.0 + 60, 0.1);
+        EXPECT_NEAR(sy / sum, 40 + dy256 / 256.0 + 40, 0.1);
+    }
 }
