@@ -873,22 +873,23 @@ bool PrepareGroupPictures(const TDynaArray& slides, int32_t current, int32_t wid
 
 namespace {
 
-// Draws the view of the slide's w x h picture into its place: from the
+// Draws the view of the slide's w x h picture into its place (false: there
+// was no copy of it to draw from): from the
 // smallest copy with enough pixels for every view of the zoom, reduced
 // further by area averaging while a view shows more than two of its pixels
 // on one box pixel, so the bilinear drawing never skips any.
-void drawZoomed(QImage& surface, const TSlideRecord& m, int32_t w, int32_t h, const Placed& at, const ZoomView& view,
+bool drawZoomed(QImage& surface, const TSlideRecord& m, int32_t w, int32_t h, const Placed& at, const ZoomView& view,
                 ScaledPictures* scaled)
 {
     int32_t cw = 0, ch = 0;
     ZoomCopySize(m, w, h, at.pw, at.ph, cw, ch);
     const PictureHold picture = ScreenPicture(m, cw, ch);
     if (!picture)
-        return;
+        return false;
     const raster::TDibRecord& copy = picture.dib();
     const int32_t dw = raster::DibWidth(copy), dh = raster::DibHeight(copy);
     if (dw <= 0 || dh <= 0)
-        return;
+        return false;
     double ratio = std::min((view.Right - view.Left) * dw / at.pw, (view.Bottom - view.Top) * dh / at.ph);
     int32_t level = 0;
     while (ratio > 2.0 && (dw >> (level + 1)) >= 1 && (dh >> (level + 1)) >= 1) {
@@ -903,13 +904,14 @@ void drawZoomed(QImage& surface, const TSlideRecord& m, int32_t w, int32_t h, co
         plane = {kept->constScanLine(0), kept->bytesPerLine(), kept->width(), kept->height()};
     } else {
         if (!reduceCopy(copy, level, own))
-            return;
+            return false;
         const raster::TDibRecord& r = own.get();
         const int32_t rh = raster::DibHeight(r);
         plane = {raster::DibRow(r, 0), rh > 1 ? raster::DibRow(r, 1) - raster::DibRow(r, 0) : 0, raster::DibWidth(r), rh};
     }
     DrawView(surface, plane, view.Left * plane.Width, view.Top * plane.Height, view.Right * plane.Width,
              view.Bottom * plane.Height, at.px + at.dx, at.py + at.dy, at.pw, at.ph, at.fx, at.fy);
+    return true;
 }
 
 } // namespace
@@ -965,6 +967,7 @@ Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t widt
                               : options.SubPixel  ? elapsed + options.SubMs
                                                   : double(elapsed);
         const bool zoomed = options.Zoom && hasPicture && ZoomViewAt(m, zoomAt, view);
+        QRect uncovered; // left out of the background for the first picture
         if (i == group.First) {
             // The background: the first picture covers its rectangle
             // completely, so only the rest of the surface needs the colour.
@@ -974,6 +977,7 @@ Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t widt
             const int32_t sx = at.fx > 0 ? 1 : 0, sy = at.fy > 0 ? 1 : 0;
             const QRect picture =
                 drawn ? QRect(at.px + at.dx + sx, at.py + at.dy + sy, at.pw - sx, at.ph - sy) & surface : QRect();
+            uncovered = picture;
             if (picture.isEmpty()) {
                 work.fill(head.BackColor);
             } else {
@@ -990,8 +994,9 @@ Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t widt
         // A picture on a path is drawn at the same size on every tick: it
         // is scaled once and copied from then on (unless it is drawn
         // bigger than the surface, where most of it is never seen).
+        bool painted = false;
         if (drawn && zoomed) {
-            drawZoomed(work.image(), m, w, h, at, view, options.Scaled);
+            painted = drawZoomed(work.image(), m, w, h, at, view, options.Scaled);
         } else if (drawn) {
             const PictureHold picture = ScreenPicture(m, at.pw, at.ph);
             const raster::TDibRecord& dib = picture.dib();
@@ -1006,7 +1011,12 @@ Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t widt
             else if (picture)
                 raster::DrawDib(&dc, at.px + at.dx, at.py + at.dy, at.pw, at.ph, dib, 0, 0, cw, ch, true,
                                 platform::SRCCOPY, true, nullptr);
+            painted = bool(picture);
         }
+        // A picture there was no memory for leaves the background, not what
+        // the surface held before.
+        if (!painted && !uncovered.isEmpty())
+            fillRect(work.image(), uncovered, head.BackColor);
         if (options.AfterPicture)
             options.AfterPicture(work, i, m);
         if (m.CommentVisible == 1 && m.Comment && m.Comment[0]) {

@@ -337,3 +337,30 @@ TEST(Compose, DrawShiftedMixesTheFourPixelsItCovers)
                 }
     }
 }
+
+// A zoomed picture the store can hand out no copy of (no memory for it)
+// leaves the slide's background in its box, never the screen composed
+// before.
+TEST(Compose, AZoomWithoutACopyLeavesTheBackground)
+{
+    ShowDocument show;
+    TSlideRecord* a = addSlide(show, testutil::solidImage(400, 300, 0x0000FF)); // red
+    TSlideRecord* b = addSlide(show, testutil::solidImage(400, 300, 0xFF0000)); // blue
+    for (TSlideRecord* s : {a, b}) {
+        s->BackColor = 0x00404040;
+        s->Frame = {250, 250, 750, 750};
+        s->KeepAspect = 0;
+        s->ZoomOn = 1;
+        s->ZoomStart = {0, 0, 1000, 1000};
+        s->ZoomEnd = {250, 250, 750, 750};
+    }
+    GdiBitmap work;
+    ASSERT_TRUE(ComposeSlide(show.Slides, 0, 200, 100, 0, 7, work, 200).Composed);
+    ASSERT_EQ(work.pixel(100, 50), 0x0000FFu);
+    {
+        testutil::AllocationLimit none(0);
+        ASSERT_TRUE(ComposeSlide(show.Slides, 1, 200, 100, 0, 7, work, 200).Composed);
+    }
+    const COLORREF middle = work.pixel(100, 50);
+    EXPECT_TRUE(middle == 0x00404040u || middle == 0xFF0000u) << std::hex << middle;
+}
