@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -392,6 +393,200 @@ void scatterFromMask(const Frame& f, const ScatterMask& mask)
     }
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define LUMIVOX_SCATTER_AVX512 1
+
+// The walk with AVX-512, for processors that have it.
+//
+// The states the draws go through do not depend on the tests: draw k of a
+// row is the state x[k] := the row's first state advanced by k, and those
+// are made sixteen at a time. What the tests decide is only which draw
+// serves which pixel: with d hits before pixel i in its row, its first draw
+// is x[i + d + 1] and, when it hits, its second x[i + d + 2]. So for eight
+// pixels at a time the first tests are made against sixteen draws each at
+// once, one bit per possible d, and the chain from pixel to pixel is left
+// with picking a bit: a bit test and an add with carry, two cycles a pixel.
+//
+// The sixteen d of pixel i are counted from the d at the start of the block
+// of eight before its own: d grows by at most one a pixel, so they reach
+// every d the pixel can have, and the block's tests can be made while the
+// block before it is still being decided.
+
+bool hasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("bmi2");
+    return has;
+}
+
+// s -> s * kStreamMul[k] + kStreamAdd[k] advances the generator by k draws.
+constexpr size_t kStreamStep = 128; // draws made per round: eight vectors of sixteen
+alignas(64) constexpr std::array<uint32_t, kStreamStep + 1> kStreamMul = [] {
+    std::array<uint32_t, kStreamStep + 1> m{};
+    m[0] = 1;
+    for (size_t k = 1; k < m.size(); ++k)
+        m[k] = m[k - 1] * kRandMul;
+    return m;
+}();
+alignas(64) constexpr std::array<uint32_t, kStreamStep + 1> kStreamAdd = [] {
+    std::array<uint32_t, kStreamStep + 1> c{};
+    for (size_t k = 1; k < c.size(); ++k)
+        c[k] = c[k - 1] * kRandMul + 1;
+    return c;
+}();
+
+// The first tests of the region's columns as the vectors want them, padded
+// with columns that never hit to whole blocks of eight and beyond: column i
+// hits for state t when live[i] and uint32(t - base[i]) >= width[i].
+struct WideColumns {
+    std::vector<uint32_t> base, width;
+    std::vector<uint16_t> live;
+};
+
+WideColumns wideColumns(const std::vector<ColumnTest>& columns)
+{
+    const size_t n = (columns.size() + 7) / 8 * 8 + 8;
+    WideColumns c{std::vector<uint32_t>(n, 0), std::vector<uint32_t>(n, 0), std::vector<uint16_t>(n, 0)};
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].width == uint64_t(1) << 32)
+            continue; // never hits
+        // offset[1] is kDrawAdd[1] - base: the base is what the state is
+        // compared from.
+        c.base[i] = kDrawAdd[1] - columns[i].offset[1];
+        c.width[i] = uint32_t(columns[i].width);
+        c.live[i] = 0xFFFF;
+    }
+    return c;
+}
+
+// The states of the draws from s on: x[k] for k < count (a multiple of
+// kStreamStep); and bit k of tests (bytes, the bits of a byte from its
+// lowest) set when the state of draw k passes the row's second test.
+__attribute__((target("avx512f"))) void makeStream(uint32_t s, const StateWindow& row, RowTest test, uint32_t* x,
+                                                    uint8_t* tests, size_t count)
+{
+    __m512i acc[8];
+    const __m512i start = _mm512_set1_epi32(int32_t(s));
+    for (size_t v = 0; v < 8; ++v)
+        acc[v] = _mm512_add_epi32(
+            _mm512_mullo_epi32(start, _mm512_load_si512(static_cast<const void*>(kStreamMul.data() + 16 * v))),
+            _mm512_loadu_si512(static_cast<const void*>(kStreamAdd.data() + 16 * v)));
+    const __m512i mul = _mm512_set1_epi32(int32_t(kStreamMul[kStreamStep]));
+    const __m512i add = _mm512_set1_epi32(int32_t(kStreamAdd[kStreamStep]));
+    const __m512i base = _mm512_set1_epi32(int32_t(row.base));
+    // Never: no state passes; Always: every state does (width 0).
+    const __m512i width = _mm512_set1_epi32(int32_t(uint32_t(row.width)));
+    const __mmask16 any = test == RowTest::Never ? 0 : 0xFFFF;
+    for (size_t k = 0; k < count; k += kStreamStep)
+        for (size_t v = 0; v < 8; ++v) {
+            _mm512_storeu_si512(static_cast<void*>(x + k + 16 * v), acc[v]);
+            const __mmask16 pass =
+                _mm512_mask_cmp_epu32_mask(any, _mm512_sub_epi32(acc[v], base), width, _MM_CMPINT_NLT);
+            std::memcpy(tests + (k + 16 * v) / 8, &pass, 2);
+            acc[v] = _mm512_add_epi32(_mm512_mullo_epi32(acc[v], mul), add);
+        }
+}
+
+inline uint64_t reverseBits(uint64_t v)
+{
+    v = __builtin_bswap64(v);
+    v = (v & 0x0F0F0F0F0F0F0F0Full) << 4 | ((v >> 4) & 0x0F0F0F0F0F0F0F0Full);
+    v = (v & 0x3333333333333333ull) << 2 | ((v >> 2) & 0x3333333333333333ull);
+    return (v & 0x5555555555555555ull) << 1 | ((v >> 1) & 0x5555555555555555ull);
+}
+
+// One row of n pixels from the states x and second tests of makeStream:
+// sets bit i of out (zeroed, (n + 63) / 64 words) when pixel i is new, and
+// returns the draws the row takes.
+__attribute__((target("avx512f,bmi2"))) uint32_t scatterRowAvx512(const uint32_t* x, const uint8_t* tests,
+                                                                 const WideColumns& c, int32_t n, uint64_t* out)
+{
+    uint32_t anchor = 0; // the d the bits of the block's tests start from
+    uint32_t rel = 0;    // d - anchor
+    uint64_t bits = 0;   // the new pixels of the word, the first in the highest bit
+    int32_t inWord = 0;
+    for (int32_t i0 = 0; i0 < n; i0 += 8) {
+        const uint32_t* xs = x + size_t(i0) + anchor + 1;
+        const size_t pos = size_t(i0) + anchor + 2;
+        uint64_t second;
+        std::memcpy(&second, tests + pos / 8, 8);
+        second >>= pos % 8;
+        const uint32_t startRel = rel;
+#pragma GCC unroll 8
+        for (int32_t j = 0; j < 8; ++j) {
+            const size_t i = size_t(i0 + j);
+            const __m512i v = _mm512_loadu_si512(static_cast<const void*>(xs + j));
+            const uint32_t hit = _mm512_mask_cmp_epu32_mask(
+                c.live[i], _mm512_sub_epi32(v, _mm512_set1_epi32(int32_t(c.base[i]))),
+                _mm512_set1_epi32(int32_t(c.width[i])), _MM_CMPINT_NLT);
+            const uint32_t isNew = hit & uint32_t(second >> j);
+            // The pixel's bit of each at the d reached: new into the word,
+            // a hit moves d on.
+            asm("btl %[rel], %[isNew]\n\t"
+                "adcq %[bits], %[bits]\n\t"
+                "btl %[rel], %[hit]\n\t"
+                "adcl $0, %[rel]"
+                : [rel] "+r"(rel), [bits] "+r"(bits)
+                : [isNew] "r"(isNew), [hit] "r"(hit)
+                : "cc");
+        }
+        anchor += startRel;
+        rel -= startRel;
+        inWord += 8;
+        if (inWord == 64 || i0 + 8 >= n) {
+            out[size_t(i0) / 64] = reverseBits(bits << (64 - inWord));
+            bits = 0;
+            inWord = 0;
+        }
+    }
+    return uint32_t(n) + anchor + rel;
+}
+
+// n pixels of a row (3 bytes each) from b where bit i of bits is set, else
+// from a, to o.
+__attribute__((target("avx512f,avx512bw,bmi2"))) void blendByBitsAvx512(const uint64_t* bits, int32_t n,
+                                                                       const uint8_t* a, const uint8_t* b,
+                                                                       uint8_t* o)
+{
+    const __mmask64 bytes = (uint64_t(1) << 48) - 1;
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        // Sixteen pixels' bits, each spread over its three bytes.
+        const uint64_t word = (bits[i >> 6] >> (i & 63)) & 0xFFFF;
+        const __mmask64 take = _pdep_u64(word, 0x249249249249ull) * 7;
+        const size_t at = size_t(i) * 3;
+        const __m512i va = _mm512_maskz_loadu_epi8(bytes, a + at);
+        const __m512i vb = _mm512_maskz_loadu_epi8(bytes, b + at);
+        _mm512_mask_storeu_epi8(o + at, bytes, _mm512_mask_blend_epi8(take, va, vb));
+    }
+    for (; i < n; ++i)
+        std::memcpy(o + size_t(i) * 3, ((bits[i >> 6] >> (i & 63)) & 1 ? b : a) + size_t(i) * 3, 3);
+}
+#endif
+
+// The first tests of a region's columns, and whether any of them can hit.
+std::vector<ColumnTest> regionColumns(const Frame& f, const Region& region, bool& anyColumn)
+{
+    const int32_t x0 = int32_t(region.x0), x1 = int32_t(region.x1);
+    std::vector<ColumnTest> columns(size_t(std::max(x1 - x0, 0)));
+    anyColumn = false;
+    for (int32_t x = x0; x < x1; ++x) {
+        const StateWindow w = failWindow(f.J, f.ph, x % f.ph);
+        columns[size_t(x - x0)] = columnTest(w);
+        anyColumn = anyColumn || w.width != (uint64_t(1) << 32);
+    }
+    return columns;
+}
+
+// How the second tests of row y come out, and its window of failing states.
+RowTest rowTestOf(const Frame& f, int32_t y, StateWindow& row)
+{
+    row = failWindow(f.K, f.pw, y % f.pw);
+    if (row.width == uint64_t(1) << 32)
+        return RowTest::Never;
+    return row.width == 0 ? RowTest::Always : RowTest::Drawn;
+}
+
 // The draws of one frame over a region, in the rules' order, from seed;
 // returns the state they leave. For every row of the region, bottom first,
 // rowDone(y, test, decided, row) is told how the row's second tests come
@@ -402,13 +597,8 @@ uint32_t walkScatter(const Frame& f, const Region& region, uint32_t seed, RowDon
 {
     const int32_t x0 = int32_t(region.x0), x1 = int32_t(region.x1);
     const int32_t y0 = int32_t(region.y0), y1 = int32_t(region.y1);
-    std::vector<ColumnTest> columns(size_t(std::max(x1 - x0, 0)));
     bool anyColumn = false;
-    for (int32_t x = x0; x < x1; ++x) {
-        const StateWindow w = failWindow(f.J, f.ph, x % f.ph);
-        columns[size_t(x - x0)] = columnTest(w);
-        anyColumn = anyColumn || w.width != (uint64_t(1) << 32);
-    }
+    const std::vector<ColumnTest> columns = regionColumns(f, region, anyColumn);
     if (!anyColumn || x1 == x0) {
         // No first test holds: one draw per pixel of the region, nothing new.
         for (int32_t y = y0; y < y1; ++y)
@@ -435,20 +625,57 @@ uint32_t walkScatter(const Frame& f, const Region& region, uint32_t seed, RowDon
 
     std::vector<uint32_t> decided(size_t(x1 - x0));
     for (int32_t y = y0; y < y1; ++y) {
-        const StateWindow row = failWindow(f.K, f.pw, y % f.pw);
-        RowTest test = RowTest::Drawn;
-        if (row.width == uint64_t(1) << 32) {
-            test = RowTest::Never;
+        StateWindow row;
+        const RowTest test = rowTestOf(f, y, row);
+        if (test == RowTest::Never)
             seed = scatterRow<RowTest::Never>(seed, runs, columns.data(), jumps, row.base, decided.data());
-        } else if (row.width == 0) {
-            test = RowTest::Always;
+        else if (test == RowTest::Always)
             seed = scatterRow<RowTest::Always>(seed, runs, columns.data(), jumps, row.base, decided.data());
-        } else {
+        else
             seed = scatterRow<RowTest::Drawn>(seed, runs, columns.data(), jumps, row.base, decided.data());
-        }
         rowDone(y, test, decided.data(), row);
     }
     return seed;
+}
+
+// The same walk, telling rowBits(y, test, bits) for every row which of the
+// region's pixels are new: bit i - x0 of bits[(i - x0) / 64] for column i.
+template <typename RowBits>
+uint32_t walkScatterBits(const Frame& f, const Region& region, uint32_t seed, RowBits&& rowBits)
+{
+    const int32_t n = int32_t(region.x1 - region.x0);
+    std::vector<uint64_t> bits(size_t(std::max(n, 0) + 63) / 64);
+#if defined(LUMIVOX_SCATTER_AVX512)
+    bool anyColumn = false;
+    const std::vector<ColumnTest> columns = regionColumns(f, region, anyColumn);
+    // The wide walk tests every column; the narrow one passes over the
+    // columns whose first test never holds at no cost, which wins while
+    // most of them are such (early in the transition).
+    const auto drawn = std::count_if(columns.begin(), columns.end(),
+                                     [](const ColumnTest& c) { return c.width != uint64_t(1) << 32; });
+    if (anyColumn && 4 * drawn >= 3 * int64_t(n) && !platform::PlainPathsOnly() && hasAvx512()) {
+        const WideColumns wide = wideColumns(columns);
+        // Each pixel takes at most two draws; the loads reach up to 24
+        // beyond, the second tests' words 64 bits more.
+        const size_t count = (size_t(2 * n) + 128 + kStreamStep - 1) / kStreamStep * kStreamStep;
+        std::vector<uint32_t> x(count);
+        std::vector<uint8_t> tests(count / 8 + 8);
+        for (int32_t y = int32_t(region.y0); y < int32_t(region.y1); ++y) {
+            StateWindow row;
+            const RowTest test = rowTestOf(f, y, row);
+            makeStream(seed, row, test, x.data(), tests.data(), count);
+            seed = x[scatterRowAvx512(x.data(), tests.data(), wide, n, bits.data())];
+            rowBits(y, test, bits.data());
+        }
+        return seed;
+    }
+#endif
+    return walkScatter(f, region, seed, [&](int32_t y, RowTest test, const uint32_t* decided, const StateWindow& row) {
+        std::fill(bits.begin(), bits.end(), 0);
+        if (test != RowTest::Never)
+            packRow(decided, n, row, test == RowTest::Always, bits.data());
+        rowBits(y, test, bits.data());
+    });
 }
 
 // Drawing as it goes, into an output like the pictures (dofx).
@@ -465,20 +692,37 @@ void fxScatter(const Frame& f, const Region& region)
     const int32_t x0 = int32_t(region.x0), x1 = int32_t(region.x1);
     copyRows(f, f.a, 0, int32_t(region.y0));
     copyRows(f, f.a, int32_t(region.y1), f.H);
+    auto outside = [&](int32_t y) {
+        const size_t off = f.rowOffset(y);
+        uint8_t* o = f.outRow(y);
+        std::memcpy(o, f.a + off, size_t(x0) * 3);
+        std::memcpy(o + size_t(x1) * 3, f.a + off + size_t(x1) * 3, size_t(f.W - x1) * 3);
+    };
+#if defined(LUMIVOX_SCATTER_AVX512)
+    if (!platform::PlainPathsOnly() && hasAvx512()) {
+        *f.seed = walkScatterBits(f, region, *f.seed, [&](int32_t y, RowTest test, const uint64_t* bits) {
+            if (test == RowTest::Never) {
+                copyRows(f, f.a, y, y + 1);
+                return;
+            }
+            outside(y);
+            const size_t at = f.rowOffset(y) + size_t(x0) * 3;
+            blendByBitsAvx512(bits, x1 - x0, f.a + at, f.b + at, f.outRow(y) + size_t(x0) * 3);
+        });
+        return;
+    }
+#endif
     *f.seed = walkScatter(f, region, *f.seed,
                           [&](int32_t y, RowTest test, const uint32_t* decided, const StateWindow& row) {
                               if (test == RowTest::Never) {
                                   copyRows(f, f.a, y, y + 1);
                                   return;
                               }
+                              outside(y);
                               const size_t off = f.rowOffset(y);
-                              const uint8_t* a = f.a + off;
-                              uint8_t* o = f.outRow(y);
-                              std::memcpy(o, a, size_t(x0) * 3);
-                              std::memcpy(o + size_t(x1) * 3, a + size_t(x1) * 3, size_t(f.W - x1) * 3);
                               const size_t at = size_t(x0) * 3;
-                              scatterBlend(decided, x1 - x0, row, test == RowTest::Always, a + at,
-                                           f.b + off + at, o + at);
+                              scatterBlend(decided, x1 - x0, row, test == RowTest::Always, f.a + off + at,
+                                           f.b + off + at, f.outRow(y) + at);
                           });
 }
 
@@ -522,10 +766,9 @@ uint32_t drawScatter(const Frame& f, uint32_t seed, ScatterMask& mask)
             mask.rowsDone.notify_all();
         }
     } release{mask};
-    return walkScatter(f, r, seed, [&](int32_t y, RowTest test, const uint32_t* decided, const StateWindow& row) {
+    return walkScatterBits(f, r, seed, [&](int32_t y, RowTest test, const uint64_t* bits) {
         if (test != RowTest::Never)
-            packRow(decided, int32_t(r.x1 - r.x0), row, test == RowTest::Always,
-                    mask.bits.data() + size_t(y - r.y0) * mask.words);
+            std::memcpy(mask.bits.data() + size_t(y - r.y0) * mask.words, bits, mask.words * 8);
         mask.rowsDone.store(int32_t(y - r.y0 + 1), std::memory_order_release);
         mask.rowsDone.notify_all();
     });
