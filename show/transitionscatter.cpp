@@ -439,14 +439,13 @@ alignas(64) constexpr std::array<uint32_t, kStreamStep + 1> kStreamAdd = [] {
 // with columns that never hit to whole blocks of eight and beyond: column i
 // hits for state t when live[i] and uint32(t - base[i]) >= width[i].
 struct WideColumns {
-    std::vector<uint32_t> base, width;
-    std::vector<uint16_t> live;
+    std::vector<uint32_t> base, width, live;
 };
 
 WideColumns wideColumns(const std::vector<ColumnTest>& columns)
 {
     const size_t n = (columns.size() + 7) / 8 * 8 + 8;
-    WideColumns c{std::vector<uint32_t>(n, 0), std::vector<uint32_t>(n, 0), std::vector<uint16_t>(n, 0)};
+    WideColumns c{std::vector<uint32_t>(n, 0), std::vector<uint32_t>(n, 0), std::vector<uint32_t>(n, 0)};
     for (size_t i = 0; i < columns.size(); ++i) {
         if (columns[i].width == uint64_t(1) << 32)
             continue; // never hits
@@ -459,32 +458,37 @@ WideColumns wideColumns(const std::vector<ColumnTest>& columns)
     return c;
 }
 
-// The states of the draws from s on: x[k] for k < count (a multiple of
-// kStreamStep); and bit k of tests (bytes, the bits of a byte from its
-// lowest) set when the state of draw k passes the row's second test.
-__attribute__((target("avx512f"))) void makeStream(uint32_t s, const StateWindow& row, RowTest test, uint32_t* x,
-                                                    uint8_t* tests, size_t count)
+// The states of a row's draws and their second tests, made as the walk
+// reaches them: x[k] is the state after k draws from the row's first
+// state, and bit k of tests (bytes, the bits of a byte from its lowest) is
+// set when that state passes the row's second test.
+struct RowStream {
+    uint32_t* x;
+    uint8_t* tests;
+    uint32_t base, width; // the second test passes when uint32(state - base) >= width
+    bool never;           // or never
+};
+
+// Makes x and tests for k in [from, from + kStreamStep): from s when from is
+// 0, else from the states kStreamStep before them.
+__attribute__((target("avx512f"))) void makeStream(const RowStream& r, uint32_t s, size_t from)
 {
-    __m512i acc[8];
-    const __m512i start = _mm512_set1_epi32(int32_t(s));
-    for (size_t v = 0; v < 8; ++v)
-        acc[v] = _mm512_add_epi32(
-            _mm512_mullo_epi32(start, _mm512_load_si512(static_cast<const void*>(kStreamMul.data() + 16 * v))),
-            _mm512_loadu_si512(static_cast<const void*>(kStreamAdd.data() + 16 * v)));
-    const __m512i mul = _mm512_set1_epi32(int32_t(kStreamMul[kStreamStep]));
-    const __m512i add = _mm512_set1_epi32(int32_t(kStreamAdd[kStreamStep]));
-    const __m512i base = _mm512_set1_epi32(int32_t(row.base));
-    // Never: no state passes; Always: every state does (width 0).
-    const __m512i width = _mm512_set1_epi32(int32_t(uint32_t(row.width)));
-    const __mmask16 any = test == RowTest::Never ? 0 : 0xFFFF;
-    for (size_t k = 0; k < count; k += kStreamStep)
-        for (size_t v = 0; v < 8; ++v) {
-            _mm512_storeu_si512(static_cast<void*>(x + k + 16 * v), acc[v]);
-            const __mmask16 pass =
-                _mm512_mask_cmp_epu32_mask(any, _mm512_sub_epi32(acc[v], base), width, _MM_CMPINT_NLT);
-            std::memcpy(tests + (k + 16 * v) / 8, &pass, 2);
-            acc[v] = _mm512_add_epi32(_mm512_mullo_epi32(acc[v], mul), add);
-        }
+    const __m512i mul = _mm512_set1_epi32(int32_t(from == 0 ? s : kStreamMul[kStreamStep]));
+    const __m512i base = _mm512_set1_epi32(int32_t(r.base));
+    const __m512i width = _mm512_set1_epi32(int32_t(r.width));
+    for (size_t v = 0; v < kStreamStep / 16; ++v) {
+        // From s: s * a^k + c_k; from the state 128 draws back: t * a^128 + c_128.
+        const __m512i add = from == 0 ? _mm512_loadu_si512(static_cast<const void*>(kStreamAdd.data() + 16 * v))
+                                      : _mm512_set1_epi32(int32_t(kStreamAdd[kStreamStep]));
+        const __m512i factor = from == 0
+                                   ? _mm512_load_si512(static_cast<const void*>(kStreamMul.data() + 16 * v))
+                                   : _mm512_load_si512(static_cast<const void*>(r.x + from - kStreamStep + 16 * v));
+        const __m512i state = _mm512_add_epi32(_mm512_mullo_epi32(mul, factor), add);
+        _mm512_store_si512(static_cast<void*>(r.x + from + 16 * v), state);
+        const __mmask16 pass =
+            r.never ? 0 : _mm512_cmp_epu32_mask(_mm512_sub_epi32(state, base), width, _MM_CMPINT_NLT);
+        std::memcpy(r.tests + (from + 16 * v) / 8, &pass, 2);
+    }
 }
 
 inline uint64_t reverseBits(uint64_t v)
@@ -495,51 +499,76 @@ inline uint64_t reverseBits(uint64_t v)
     return (v & 0x5555555555555555ull) << 1 | ((v >> 1) & 0x5555555555555555ull);
 }
 
+// What a row's chain leaves for the new pixels to be picked out after it,
+// per pixel (in whole vectors of sixteen, the rest zero): the bit of the
+// d it was tested at, and its hits among its sixteen d; per block of
+// eight, its second tests from the block's first d on.
+struct RowScratch {
+    std::vector<uint16_t> at, hits;
+    std::vector<uint32_t> second;
+    explicit RowScratch(int32_t n)
+        : at(size_t(n + 15) / 16 * 16, 0), hits(at.size(), 0), second(at.size() / 8, 0)
+    {
+    }
+};
+
 // One row of n pixels from the states x and second tests of makeStream:
-// sets bit i of out (zeroed, (n + 63) / 64 words) when pixel i is new, and
+// sets bit i of out ((n + 63) / 64 words) when pixel i is new, and
 // returns the draws the row takes.
-__attribute__((target("avx512f,bmi2"))) uint32_t scatterRowAvx512(const uint32_t* x, const uint8_t* tests,
-                                                                 const WideColumns& c, int32_t n, uint64_t* out)
+__attribute__((target("avx512f,avx512bw,bmi,bmi2"))) uint32_t
+scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratch& scratch, int32_t n,
+                 uint64_t* out)
 {
+    const uint32_t* x = r.x;
+    size_t made = 0; // the draws made so far
     uint32_t anchor = 0; // the d the bits of the block's tests start from
-    uint32_t rel = 0;    // d - anchor
-    uint64_t bits = 0;   // the new pixels of the word, the first in the highest bit
-    int32_t inWord = 0;
+    uint32_t at = 1;     // bit d - anchor: where the chain stands
+    uint16_t* atOf = scratch.at.data();
+    uint16_t* hitsOf = scratch.hits.data();
     for (int32_t i0 = 0; i0 < n; i0 += 8) {
+        // The blocks up to i0 + 64 load states up to i0 + anchor + 135
+        // and second tests up to 64 bits beyond i0 + anchor + 114.
+        if (i0 % 64 == 0)
+            for (; made < size_t(i0) + anchor + 192; made += kStreamStep)
+                makeStream(r, s, made);
         const uint32_t* xs = x + size_t(i0) + anchor + 1;
         const size_t pos = size_t(i0) + anchor + 2;
         uint64_t second;
-        std::memcpy(&second, tests + pos / 8, 8);
-        second >>= pos % 8;
-        const uint32_t startRel = rel;
+        std::memcpy(&second, r.tests + pos / 8, 8);
+        scratch.second[size_t(i0) / 8] = uint32_t(second >> (pos % 8));
+        const uint32_t start = at;
 #pragma GCC unroll 8
         for (int32_t j = 0; j < 8; ++j) {
             const size_t i = size_t(i0 + j);
             const __m512i v = _mm512_loadu_si512(static_cast<const void*>(xs + j));
-            const uint32_t hit = _mm512_mask_cmp_epu32_mask(
-                c.live[i], _mm512_sub_epi32(v, _mm512_set1_epi32(int32_t(c.base[i]))),
-                _mm512_set1_epi32(int32_t(c.width[i])), _MM_CMPINT_NLT);
-            const uint32_t isNew = hit & uint32_t(second >> j);
-            // The pixel's bit of each at the d reached: new into the word,
-            // a hit moves d on.
-            asm("btl %[rel], %[isNew]\n\t"
-                "adcq %[bits], %[bits]\n\t"
-                "btl %[rel], %[hit]\n\t"
-                "adcl $0, %[rel]"
-                : [rel] "+r"(rel), [bits] "+r"(bits)
-                : [isNew] "r"(isNew), [hit] "r"(hit)
-                : "cc");
+            const uint32_t hit = c.live[i] & _mm512_cmp_epu32_mask(
+                                                  _mm512_sub_epi32(v, _mm512_set1_epi32(int32_t(c.base[i]))),
+                                                  _mm512_set1_epi32(int32_t(c.width[i])), _MM_CMPINT_NLT);
+            hitsOf[i] = uint16_t(hit);
+            atOf[i] = uint16_t(at);
+            // A hit moves the bit on by one.
+            at += at & hit;
         }
-        anchor += startRel;
-        rel -= startRel;
-        inWord += 8;
-        if (inWord == 64 || i0 + 8 >= n) {
-            out[size_t(i0) / 64] = reverseBits(bits << (64 - inWord));
-            bits = 0;
-            inWord = 0;
-        }
+        const uint32_t shift = _tzcnt_u32(start);
+        anchor += shift;
+        at >>= shift;
     }
-    return uint32_t(n) + anchor + rel;
+    // Pixel i is new when the bit it stood at is a hit and the draw after
+    // it passes the row's second test: bits j..j+15 of its block's second
+    // tests for the pixel j of the block.
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i blocks = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+    uint16_t* bits = reinterpret_cast<uint16_t*>(out);
+    for (size_t i = 0; i < scratch.at.size() && i < size_t(n); i += 16) {
+        const __m512i stood = _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(atOf + i)));
+        const __m512i hits = _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hitsOf + i)));
+        const __m512i pair = _mm512_set1_epi64(
+            int64_t(uint64_t(scratch.second[i / 8]) | uint64_t(scratch.second[i / 8 + 1]) << 32));
+        const __m512i passes = _mm512_maskz_srlv_epi32(0xFFFF, _mm512_maskz_permutexvar_epi32(0xFFFF, blocks, pair), lanes);
+        const __mmask16 isNew = _mm512_test_epi32_mask(_mm512_ternarylogic_epi32(stood, hits, passes, 0x80), _mm512_set1_epi32(-1));
+        std::memcpy(bits + i / 16, &isNew, 2);
+    }
+    return uint32_t(n) + anchor + uint32_t(_tzcnt_u32(at));
 }
 
 // n pixels of a row (3 bytes each) from b where bit i of bits is set, else
@@ -657,14 +686,17 @@ uint32_t walkScatterBits(const Frame& f, const Region& region, uint32_t seed, Ro
         const WideColumns wide = wideColumns(columns);
         // Each pixel takes at most two draws; the loads reach up to 24
         // beyond, the second tests' words 64 bits more.
-        const size_t count = (size_t(2 * n) + 128 + kStreamStep - 1) / kStreamStep * kStreamStep;
-        std::vector<uint32_t> x(count);
+        const size_t count = (size_t(2 * n) + 192 + kStreamStep - 1) / kStreamStep * kStreamStep + kStreamStep;
+        std::vector<uint32_t> xBuffer(count + 16);
+        // On a cache line: a load of sixteen crosses one line boundary at most.
+        uint32_t* x = xBuffer.data() + (16 - (reinterpret_cast<uintptr_t>(xBuffer.data()) / 4) % 16) % 16;
         std::vector<uint8_t> tests(count / 8 + 8);
+        RowScratch scratch(n);
         for (int32_t y = int32_t(region.y0); y < int32_t(region.y1); ++y) {
             StateWindow row;
             const RowTest test = rowTestOf(f, y, row);
-            makeStream(seed, row, test, x.data(), tests.data(), count);
-            seed = x[scatterRowAvx512(x.data(), tests.data(), wide, n, bits.data())];
+            const RowStream stream{x, tests.data(), row.base, uint32_t(row.width), test == RowTest::Never};
+            seed = x[scatterRowAvx512(stream, seed, wide, scratch, n, bits.data())];
             rowBits(y, test, bits.data());
         }
         return seed;
