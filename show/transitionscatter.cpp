@@ -499,32 +499,30 @@ inline uint64_t reverseBits(uint64_t v)
     return (v & 0x5555555555555555ull) << 1 | ((v >> 1) & 0x5555555555555555ull);
 }
 
-// What a row's chain leaves for the new pixels to be picked out after it,
-// per pixel (in whole vectors of sixteen, the rest zero): the bit of the
-// d it was tested at, and its hits among its sixteen d; per block of
-// eight, its second tests from the block's first d on.
+// What a row's chain leaves for the new pixels to be picked out after it:
+// per pixel (in whole vectors of sixteen, the rest zero) the bit of the d
+// it stood at when that is a hit, else 0; per block of eight, its second
+// tests from the block's first d on.
 struct RowScratch {
-    std::vector<uint16_t> at, hits;
+    std::vector<uint16_t> hit;
     std::vector<uint32_t> second;
-    explicit RowScratch(int32_t n)
-        : at(size_t(n + 15) / 16 * 16, 0), hits(at.size(), 0), second(at.size() / 8, 0)
-    {
-    }
+    explicit RowScratch(int32_t n) : hit(size_t(n + 15) / 16 * 16, 0), second(hit.size() / 8, 0) {}
 };
 
-// One row of n pixels from the states x and second tests of makeStream:
-// sets bit i of out ((n + 63) / 64 words) when pixel i is new, and
-// returns the draws the row takes.
+// One row of n pixels from the states and second tests of r, made from s
+// as the walk reaches them: sets bit i of out ((n + 63) / 64 words) when
+// pixel i is new, and returns the draws the row takes. kAllLive: every
+// column's first test can hold.
+template <bool kAllLive>
 __attribute__((target("avx512f,avx512bw,bmi,bmi2"))) uint32_t
 scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratch& scratch, int32_t n,
                  uint64_t* out)
 {
     const uint32_t* x = r.x;
-    size_t made = 0; // the draws made so far
+    size_t made = 0;     // the draws made so far
     uint32_t anchor = 0; // the d the bits of the block's tests start from
     uint32_t at = 1;     // bit d - anchor: where the chain stands
-    uint16_t* atOf = scratch.at.data();
-    uint16_t* hitsOf = scratch.hits.data();
+    uint16_t* hitOf = scratch.hit.data();
     for (int32_t i0 = 0; i0 < n; i0 += 8) {
         // The blocks up to i0 + 64 load states up to i0 + anchor + 135
         // and second tests up to 64 bits beyond i0 + anchor + 114.
@@ -541,31 +539,33 @@ scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratc
         for (int32_t j = 0; j < 8; ++j) {
             const size_t i = size_t(i0 + j);
             const __m512i v = _mm512_loadu_si512(static_cast<const void*>(xs + j));
-            const uint32_t hit = c.live[i] & _mm512_cmp_epu32_mask(
-                                                  _mm512_sub_epi32(v, _mm512_set1_epi32(int32_t(c.base[i]))),
+            uint32_t hits = _mm512_cmp_epu32_mask(_mm512_sub_epi32(v, _mm512_set1_epi32(int32_t(c.base[i]))),
                                                   _mm512_set1_epi32(int32_t(c.width[i])), _MM_CMPINT_NLT);
-            hitsOf[i] = uint16_t(hit);
-            atOf[i] = uint16_t(at);
+            if (!kAllLive || i0 + 8 > n) // the padding never hits
+                hits &= c.live[i];
             // A hit moves the bit on by one.
-            at += at & hit;
+            const uint32_t hit = at & hits;
+            hitOf[i] = uint16_t(hit);
+            at += hit;
         }
         const uint32_t shift = _tzcnt_u32(start);
         anchor += shift;
         at >>= shift;
     }
-    // Pixel i is new when the bit it stood at is a hit and the draw after
-    // it passes the row's second test: bits j..j+15 of its block's second
-    // tests for the pixel j of the block.
+    // Pixel i is new when it hit and the draw after its first passes the
+    // row's second test: for the pixel j of a block, the bit it stood at of
+    // bits j..j+15 of the block's second tests.
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
     const __m512i blocks = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
     uint16_t* bits = reinterpret_cast<uint16_t*>(out);
-    for (size_t i = 0; i < scratch.at.size() && i < size_t(n); i += 16) {
-        const __m512i stood = _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(atOf + i)));
-        const __m512i hits = _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hitsOf + i)));
+    for (size_t i = 0; i < size_t(n); i += 16) {
+        const __m512i hit =
+            _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hitOf + i)));
         const __m512i pair = _mm512_set1_epi64(
             int64_t(uint64_t(scratch.second[i / 8]) | uint64_t(scratch.second[i / 8 + 1]) << 32));
-        const __m512i passes = _mm512_maskz_srlv_epi32(0xFFFF, _mm512_maskz_permutexvar_epi32(0xFFFF, blocks, pair), lanes);
-        const __mmask16 isNew = _mm512_test_epi32_mask(_mm512_ternarylogic_epi32(stood, hits, passes, 0x80), _mm512_set1_epi32(-1));
+        const __m512i passes =
+            _mm512_maskz_srlv_epi32(0xFFFF, _mm512_maskz_permutexvar_epi32(0xFFFF, blocks, pair), lanes);
+        const __mmask16 isNew = _mm512_test_epi32_mask(hit, passes);
         std::memcpy(bits + i / 16, &isNew, 2);
     }
     return uint32_t(n) + anchor + uint32_t(_tzcnt_u32(at));
@@ -692,11 +692,13 @@ uint32_t walkScatterBits(const Frame& f, const Region& region, uint32_t seed, Ro
         uint32_t* x = xBuffer.data() + (16 - (reinterpret_cast<uintptr_t>(xBuffer.data()) / 4) % 16) % 16;
         std::vector<uint8_t> tests(count / 8 + 8);
         RowScratch scratch(n);
+        const bool allLive = drawn == n;
         for (int32_t y = int32_t(region.y0); y < int32_t(region.y1); ++y) {
             StateWindow row;
             const RowTest test = rowTestOf(f, y, row);
             const RowStream stream{x, tests.data(), row.base, uint32_t(row.width), test == RowTest::Never};
-            seed = x[scatterRowAvx512(stream, seed, wide, scratch, n, bits.data())];
+            seed = x[allLive ? scatterRowAvx512<true>(stream, seed, wide, scratch, n, bits.data())
+                             : scatterRowAvx512<false>(stream, seed, wide, scratch, n, bits.data())];
             rowBits(y, test, bits.data());
         }
         return seed;
@@ -786,6 +788,10 @@ bool planScatter(const Frame& f, int32_t effect, ScatterMask& mask)
     return true;
 }
 
+// The rows the walk makes between two wake-ups of the bands waiting for
+// them.
+constexpr int32_t kRowsPerWake = 16;
+
 uint32_t drawScatter(const Frame& f, uint32_t seed, ScatterMask& mask)
 {
     const Region& r = mask.region;
@@ -801,8 +807,13 @@ uint32_t drawScatter(const Frame& f, uint32_t seed, ScatterMask& mask)
     return walkScatterBits(f, r, seed, [&](int32_t y, RowTest test, const uint64_t* bits) {
         if (test != RowTest::Never)
             std::memcpy(mask.bits.data() + size_t(y - r.y0) * mask.words, bits, mask.words * 8);
-        mask.rowsDone.store(int32_t(y - r.y0 + 1), std::memory_order_release);
-        mask.rowsDone.notify_all();
+        const int32_t done = int32_t(y - r.y0 + 1);
+        mask.rowsDone.store(done, std::memory_order_release);
+        // Waking a thread costs the walk a call into the system: a band
+        // that has caught up sleeps until a batch of rows is ready (the
+        // last ones come with the release).
+        if (done % kRowsPerWake == 0)
+            mask.rowsDone.notify_all();
     });
 }
 
