@@ -395,17 +395,25 @@ void scatterFromMask(const Frame& f, const ScatterMask& mask)
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define LUMIVOX_SCATTER_AVX512 1
+// GCC 12's AVX-512 headers start some vectors from an undefined value,
+// which its own analysis then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 // The walk with AVX-512, for processors that have it.
 //
 // The states the draws go through do not depend on the tests: draw k of a
-// row is the state x[k] := the row's first state advanced by k, and those
-// are made sixteen at a time. What the tests decide is only which draw
-// serves which pixel: with d hits before pixel i in its row, its first draw
-// is x[i + d + 1] and, when it hits, its second x[i + d + 2]. So for eight
-// pixels at a time the first tests are made against sixteen draws each at
-// once, one bit per possible d, and the chain from pixel to pixel is left
-// with picking a bit: a bit test and an add with carry, two cycles a pixel.
+// row leaves the state x[k], the row's first state advanced by k, and those
+// are made 128 at a time. What the tests decide is only which draw serves
+// which pixel: with d hits before pixel i in its row, its first draw is
+// draw i + d + 1 and, when it hits, its second is the one after.
+//
+// A column's first test only asks which number in 0..J-1 the draw gives
+// (Random(J), the same J for every column): it fails for one window of
+// them. So every draw's number is made once, as a byte, and each pixel is
+// tested against sixteen draws at once, one bit per d it can stand at, four
+// pixels to a vector. The chain from pixel to pixel is then left with
+// picking a bit: an and and an add, two cycles a pixel.
 //
 // The sixteen d of pixel i are counted from the d at the start of the block
 // of eight before its own: d grows by at most one a pixel, so they reach
@@ -415,9 +423,13 @@ void scatterFromMask(const Frame& f, const ScatterMask& mask)
 bool hasAvx512()
 {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi") &&
                             __builtin_cpu_supports("bmi2");
     return has;
 }
+
+// The largest J the bytes hold.
+constexpr int32_t kWideMaxJ = 255;
 
 // s -> s * kStreamMul[k] + kStreamAdd[k] advances the generator by k draws.
 constexpr size_t kStreamStep = 128; // draws made per round: eight vectors of sixteen
@@ -435,68 +447,83 @@ alignas(64) constexpr std::array<uint32_t, kStreamStep + 1> kStreamAdd = [] {
     return c;
 }();
 
-// The first tests of the region's columns as the vectors want them, padded
-// with columns that never hit to whole blocks of eight and beyond: column i
-// hits for state t when live[i] and uint32(t - base[i]) >= width[i].
-struct WideColumns {
-    std::vector<uint32_t> base, width, live;
+// The first tests of the region's columns, four pixels to a vector, padded
+// with columns that never hit to whole blocks of eight and one block more:
+// pixel 4g + k hits for the number r when uint8(r - low) >= width, low and
+// width being bytes 16k..16k+15 of low[g] and width[g].
+struct alignas(64) Line {
+    uint8_t bytes[64];
 };
 
-WideColumns wideColumns(const std::vector<ColumnTest>& columns)
+struct WideColumns {
+    std::vector<Line> low, width;
+};
+
+WideColumns wideColumns(const Frame& f, const Region& region)
 {
-    const size_t n = (columns.size() + 7) / 8 * 8 + 8;
-    WideColumns c{std::vector<uint32_t>(n, 0), std::vector<uint32_t>(n, 0), std::vector<uint32_t>(n, 0)};
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].width == uint64_t(1) << 32)
-            continue; // never hits
-        // offset[1] is kDrawAdd[1] - base: the base is what the state is
-        // compared from.
-        c.base[i] = kDrawAdd[1] - columns[i].offset[1];
-        c.width[i] = uint32_t(columns[i].width);
-        c.live[i] = 0xFFFF;
+    const int32_t n = int32_t(region.x1 - region.x0);
+    const size_t groups = size_t(n + 7) / 8 * 2 + 2;
+    std::vector<uint8_t> low(groups * 64, 0), width(groups * 64, uint8_t(f.J)); // never: [0, J)
+    for (int32_t i = 0; i < n; ++i) {
+        // Random(J) + residue, mod ph, is below J except for the numbers in
+        // [max(0, J - residue), min(ph - residue, J)).
+        const int32_t residue = int32_t((region.x0 + i) % f.ph);
+        const int32_t lo = std::max(0, f.J - residue), hi = std::min(f.ph - residue, f.J);
+        std::memset(&low[size_t(i) * 16], lo < hi ? lo : 0, 16);
+        std::memset(&width[size_t(i) * 16], lo < hi ? hi - lo : 0, 16);
     }
+    WideColumns c{std::vector<Line>(groups), std::vector<Line>(groups)};
+    std::memcpy(static_cast<void*>(c.low.data()), low.data(), low.size());
+    std::memcpy(static_cast<void*>(c.width.data()), width.data(), width.size());
     return c;
 }
 
-// The states of a row's draws and their second tests, made as the walk
-// reaches them: x[k] is the state after k draws from the row's first
-// state, and bit k of tests (bytes, the bits of a byte from its lowest) is
-// set when that state passes the row's second test.
+// A row's draws as the walk reaches them: x[k] is the state after k draws
+// from the row's first state, number[k] the first test's number of that
+// draw (Random(J)), and bit k of tests (bytes, the bits of a byte from its
+// lowest) is set when that state passes the row's second test.
 struct RowStream {
     uint32_t* x;
+    uint8_t* number;
     uint8_t* tests;
+    uint32_t J;
     uint32_t base, width; // the second test passes when uint32(state - base) >= width
     bool never;           // or never
 };
 
-// Makes x and tests for k in [from, from + kStreamStep): from s when from is
-// 0, else from the states kStreamStep before them.
-__attribute__((target("avx512f"))) void makeStream(const RowStream& r, uint32_t s, size_t from)
+// Makes the draws k in [from, from + kStreamStep): from s when from is 0,
+// else from the states kStreamStep before them.
+__attribute__((target("avx512f,avx512bw"))) void makeStream(const RowStream& r, uint32_t s, size_t from)
 {
     const __m512i mul = _mm512_set1_epi32(int32_t(from == 0 ? s : kStreamMul[kStreamStep]));
     const __m512i base = _mm512_set1_epi32(int32_t(r.base));
     const __m512i width = _mm512_set1_epi32(int32_t(r.width));
+    const __m512i J = _mm512_set1_epi32(int32_t(r.J));
     for (size_t v = 0; v < kStreamStep / 16; ++v) {
         // From s: s * a^k + c_k; from the state 128 draws back: t * a^128 + c_128.
-        const __m512i add = from == 0 ? _mm512_loadu_si512(static_cast<const void*>(kStreamAdd.data() + 16 * v))
+        const __m512i add = from == 0 ? _mm512_load_si512(static_cast<const void*>(kStreamAdd.data() + 16 * v))
                                       : _mm512_set1_epi32(int32_t(kStreamAdd[kStreamStep]));
         const __m512i factor = from == 0
                                    ? _mm512_load_si512(static_cast<const void*>(kStreamMul.data() + 16 * v))
                                    : _mm512_load_si512(static_cast<const void*>(r.x + from - kStreamStep + 16 * v));
         const __m512i state = _mm512_add_epi32(_mm512_mullo_epi32(mul, factor), add);
-        _mm512_store_si512(static_cast<void*>(r.x + from + 16 * v), state);
+        const size_t k = from + 16 * v;
+        _mm512_store_si512(static_cast<void*>(r.x + k), state);
+        // Random(J): the upper half of state * J, from the even and the odd
+        // lanes' 64-bit products.
+        const __m512i even = _mm512_srli_epi64(_mm512_mul_epu32(state, J), 32);
+        const __m512i odd = _mm512_mul_epu32(_mm512_srli_epi64(state, 32), J);
+        const __m512i number = _mm512_mask_blend_epi32(0xAAAA, even, odd);
+        _mm_store_si128(reinterpret_cast<__m128i*>(r.number + k), _mm512_cvtepi32_epi8(number));
         const __mmask16 pass =
             r.never ? 0 : _mm512_cmp_epu32_mask(_mm512_sub_epi32(state, base), width, _MM_CMPINT_NLT);
-        std::memcpy(r.tests + (from + 16 * v) / 8, &pass, 2);
+        std::memcpy(r.tests + k / 8, &pass, 2);
     }
 }
 
-inline uint64_t reverseBits(uint64_t v)
+__attribute__((target("avx512f"))) inline __m512i line(const Line& l)
 {
-    v = __builtin_bswap64(v);
-    v = (v & 0x0F0F0F0F0F0F0F0Full) << 4 | ((v >> 4) & 0x0F0F0F0F0F0F0F0Full);
-    v = (v & 0x3333333333333333ull) << 2 | ((v >> 2) & 0x3333333333333333ull);
-    return (v & 0x5555555555555555ull) << 1 | ((v >> 1) & 0x5555555555555555ull);
+    return _mm512_load_si512(static_cast<const void*>(l.bytes));
 }
 
 // What a row's chain leaves for the new pixels to be picked out after it:
@@ -509,43 +536,49 @@ struct RowScratch {
     explicit RowScratch(int32_t n) : hit(size_t(n + 15) / 16 * 16, 0), second(hit.size() / 8, 0) {}
 };
 
-// One row of n pixels from the states and second tests of r, made from s
-// as the walk reaches them: sets bit i of out ((n + 63) / 64 words) when
-// pixel i is new, and returns the draws the row takes. kAllLive: every
-// column's first test can hold.
-template <bool kAllLive>
-__attribute__((target("avx512f,avx512bw,bmi,bmi2"))) uint32_t
+// One row of n pixels from the draws of r, made from s as the walk reaches
+// them: sets bit i of out ((n + 63) / 64 words) when pixel i is new, and
+// returns the draws the row takes.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi"))) uint32_t
 scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratch& scratch, int32_t n,
                  uint64_t* out)
 {
-    const uint32_t* x = r.x;
+    // Pixel k of four takes the sixteen bytes from k on.
+    const __m512i spread0 = _mm512_set_epi8(
+        18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
+        3, 2, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,
+        1, 0);
+    const __m512i spread1 = _mm512_add_epi8(spread0, _mm512_set1_epi8(4));
     size_t made = 0;     // the draws made so far
     uint32_t anchor = 0; // the d the bits of the block's tests start from
     uint32_t at = 1;     // bit d - anchor: where the chain stands
     uint16_t* hitOf = scratch.hit.data();
     for (int32_t i0 = 0; i0 < n; i0 += 8) {
-        // The blocks up to i0 + 64 load states up to i0 + anchor + 135
+        // The blocks up to i0 + 64 read numbers up to i0 + anchor + 150
         // and second tests up to 64 bits beyond i0 + anchor + 114.
         if (i0 % 64 == 0)
             for (; made < size_t(i0) + anchor + 192; made += kStreamStep)
                 makeStream(r, s, made);
-        const uint32_t* xs = x + size_t(i0) + anchor + 1;
         const size_t pos = size_t(i0) + anchor + 2;
         uint64_t second;
         std::memcpy(&second, r.tests + pos / 8, 8);
         scratch.second[size_t(i0) / 8] = uint32_t(second >> (pos % 8));
+        const __m512i numbers = _mm512_castsi256_si512(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.number + size_t(i0) + anchor + 1)));
+        const size_t g = size_t(i0) / 4;
+        uint16_t hits[8];
+        _store_mask64(reinterpret_cast<__mmask64*>(hits),
+                      _mm512_cmp_epu8_mask(_mm512_sub_epi8(_mm512_permutexvar_epi8(spread0, numbers), line(c.low[g])),
+                                           line(c.width[g]), _MM_CMPINT_NLT));
+        _store_mask64(reinterpret_cast<__mmask64*>(hits + 4),
+                      _mm512_cmp_epu8_mask(_mm512_sub_epi8(_mm512_permutexvar_epi8(spread1, numbers), line(c.low[g + 1])),
+                                           line(c.width[g + 1]), _MM_CMPINT_NLT));
         const uint32_t start = at;
 #pragma GCC unroll 8
         for (int32_t j = 0; j < 8; ++j) {
-            const size_t i = size_t(i0 + j);
-            const __m512i v = _mm512_loadu_si512(static_cast<const void*>(xs + j));
-            uint32_t hits = _mm512_cmp_epu32_mask(_mm512_sub_epi32(v, _mm512_set1_epi32(int32_t(c.base[i]))),
-                                                  _mm512_set1_epi32(int32_t(c.width[i])), _MM_CMPINT_NLT);
-            if (!kAllLive || i0 + 8 > n) // the padding never hits
-                hits &= c.live[i];
             // A hit moves the bit on by one.
-            const uint32_t hit = at & hits;
-            hitOf[i] = uint16_t(hit);
+            const uint32_t hit = at & hits[j];
+            hitOf[i0 + j] = uint16_t(hit);
             at += hit;
         }
         const uint32_t shift = _tzcnt_u32(start);
@@ -570,6 +603,8 @@ scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratc
     }
     return uint32_t(n) + anchor + uint32_t(_tzcnt_u32(at));
 }
+
+#pragma GCC diagnostic pop
 
 // n pixels of a row (3 bytes each) from b where bit i of bits is set, else
 // from a, to o.
@@ -682,23 +717,24 @@ uint32_t walkScatterBits(const Frame& f, const Region& region, uint32_t seed, Ro
     // most of them are such (early in the transition).
     const auto drawn = std::count_if(columns.begin(), columns.end(),
                                      [](const ColumnTest& c) { return c.width != uint64_t(1) << 32; });
-    if (anyColumn && 4 * drawn >= 3 * int64_t(n) && !platform::PlainPathsOnly() && hasAvx512()) {
-        const WideColumns wide = wideColumns(columns);
-        // Each pixel takes at most two draws; the loads reach up to 24
-        // beyond, the second tests' words 64 bits more.
+    if (anyColumn && 4 * drawn >= 3 * int64_t(n) && f.J <= kWideMaxJ && !platform::PlainPathsOnly() &&
+        hasAvx512()) {
+        const WideColumns wide = wideColumns(f, region);
+        // Each pixel takes at most two draws; the reads reach up to 32
+        // bytes beyond, the second tests' words 64 bits more.
         const size_t count = (size_t(2 * n) + 192 + kStreamStep - 1) / kStreamStep * kStreamStep + kStreamStep;
-        std::vector<uint32_t> xBuffer(count + 16);
-        // On a cache line: a load of sixteen crosses one line boundary at most.
-        uint32_t* x = xBuffer.data() + (16 - (reinterpret_cast<uintptr_t>(xBuffer.data()) / 4) % 16) % 16;
+        std::vector<Line> states(count / 16), numbers(count / 64 + 1);
         std::vector<uint8_t> tests(count / 8 + 8);
         RowScratch scratch(n);
-        const bool allLive = drawn == n;
         for (int32_t y = int32_t(region.y0); y < int32_t(region.y1); ++y) {
             StateWindow row;
             const RowTest test = rowTestOf(f, y, row);
-            const RowStream stream{x, tests.data(), row.base, uint32_t(row.width), test == RowTest::Never};
-            seed = x[allLive ? scatterRowAvx512<true>(stream, seed, wide, scratch, n, bits.data())
-                             : scatterRowAvx512<false>(stream, seed, wide, scratch, n, bits.data())];
+            uint32_t* x = reinterpret_cast<uint32_t*>(states.data());
+            const RowStream stream{x,        reinterpret_cast<uint8_t*>(numbers.data()),
+                                   tests.data(), uint32_t(f.J),
+                                   row.base, uint32_t(row.width),
+                                   test == RowTest::Never};
+            seed = x[scatterRowAvx512(stream, seed, wide, scratch, n, bits.data())];
             rowBits(y, test, bits.data());
         }
         return seed;
