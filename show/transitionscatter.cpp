@@ -399,6 +399,7 @@ void scatterFromMask(const Frame& f, const ScatterMask& mask)
 // which its own analysis then reports.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 // The walk with AVX-512, for processors that have it.
 //
@@ -447,10 +448,10 @@ alignas(64) constexpr std::array<uint32_t, kStreamStep + 1> kStreamAdd = [] {
     return c;
 }();
 
-// The first tests of the region's columns, four pixels to a vector, padded
+// The first tests of the region's columns, two pixels to a vector, padded
 // with columns that never hit to whole blocks of eight and one block more:
-// pixel 4g + k hits for the number r when uint8(r - low) >= width, low and
-// width being bytes 16k..16k+15 of low[g] and width[g].
+// pixel 2g + k hits for the number r when uint8(r - low) >= width, low and
+// width being bytes 32k..32k+31 of low[g] and width[g].
 struct alignas(64) Line {
     uint8_t bytes[64];
 };
@@ -462,17 +463,17 @@ struct WideColumns {
 WideColumns wideColumns(const Frame& f, const Region& region)
 {
     const int32_t n = int32_t(region.x1 - region.x0);
-    const size_t groups = size_t(n + 7) / 8 * 2 + 2;
-    std::vector<uint8_t> low(groups * 64, 0), width(groups * 64, uint8_t(f.J)); // never: [0, J)
+    const size_t lines = size_t(n + 7) / 8 * 4 + 4;
+    std::vector<uint8_t> low(lines * 64, 0), width(lines * 64, uint8_t(f.J)); // never: [0, J)
     for (int32_t i = 0; i < n; ++i) {
         // Random(J) + residue, mod ph, is below J except for the numbers in
         // [max(0, J - residue), min(ph - residue, J)).
         const int32_t residue = int32_t((region.x0 + i) % f.ph);
         const int32_t lo = std::max(0, f.J - residue), hi = std::min(f.ph - residue, f.J);
-        std::memset(&low[size_t(i) * 16], lo < hi ? lo : 0, 16);
-        std::memset(&width[size_t(i) * 16], lo < hi ? hi - lo : 0, 16);
+        std::memset(&low[size_t(i) * 32], lo < hi ? lo : 0, 32);
+        std::memset(&width[size_t(i) * 32], lo < hi ? hi - lo : 0, 32);
     }
-    WideColumns c{std::vector<Line>(groups), std::vector<Line>(groups)};
+    WideColumns c{std::vector<Line>(lines), std::vector<Line>(lines)};
     std::memcpy(static_cast<void*>(c.low.data()), low.data(), low.size());
     std::memcpy(static_cast<void*>(c.width.data()), width.data(), width.size());
     return c;
@@ -493,7 +494,7 @@ struct RowStream {
 
 // Makes the draws k in [from, from + kStreamStep): from s when from is 0,
 // else from the states kStreamStep before them.
-__attribute__((target("avx512f,avx512bw"))) void makeStream(const RowStream& r, uint32_t s, size_t from)
+__attribute__((target("avx512f,avx512bw"), noinline)) void makeStream(const RowStream& r, uint32_t s, size_t from)
 {
     const __m512i mul = _mm512_set1_epi32(int32_t(from == 0 ? s : kStreamMul[kStreamStep]));
     const __m512i base = _mm512_set1_epi32(int32_t(r.base));
@@ -531,7 +532,7 @@ __attribute__((target("avx512f"))) inline __m512i line(const Line& l)
 // it stood at when that is a hit, else 0; per block of eight, its second
 // tests from the block's first d on.
 struct RowScratch {
-    std::vector<uint16_t> hit;
+    std::vector<uint32_t> hit;
     std::vector<uint32_t> second;
     explicit RowScratch(int32_t n) : hit(size_t(n + 15) / 16 * 16, 0), second(hit.size() / 8, 0) {}
 };
@@ -539,23 +540,31 @@ struct RowScratch {
 // One row of n pixels from the draws of r, made from s as the walk reaches
 // them: sets bit i of out ((n + 63) / 64 words) when pixel i is new, and
 // returns the draws the row takes.
-__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi"))) uint32_t
+//
+// Each pixel is tested at 32 d, counted from the d at the start of the
+// block of eight two blocks before its own (anchor): d grows by at most one
+// a pixel, so they reach every d the pixel can have, and the block's tests
+// are made while the chain is still two blocks behind.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2"))) uint32_t
 scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratch& scratch, int32_t n,
                  uint64_t* out)
 {
-    // Pixel k of four takes the sixteen bytes from k on.
-    const __m512i spread0 = _mm512_set_epi8(
-        18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
-        3, 2, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,
-        1, 0);
-    const __m512i spread1 = _mm512_add_epi8(spread0, _mm512_set1_epi8(4));
-    size_t made = 0;     // the draws made so far
-    uint32_t anchor = 0; // the d the bits of the block's tests start from
-    uint32_t at = 1;     // bit d - anchor: where the chain stands
-    uint16_t* hitOf = scratch.hit.data();
+    // Pixel k of a block takes the 32 numbers from k on, two to a vector.
+    alignas(64) static constexpr std::array<std::array<uint8_t, 64>, 4> kSpread = [] {
+        std::array<std::array<uint8_t, 64>, 4> t{};
+        for (size_t v = 0; v < 4; ++v)
+            for (size_t l = 0; l < 64; ++l)
+                t[v][l] = uint8_t(2 * v + l / 32 + l % 32);
+        return t;
+    }();
+    size_t made = 0;        // the draws made so far
+    uint32_t anchor = 0;    // the block's anchor
+    uint32_t lastStart = 0; // the d at the start of the block before: the next block's anchor
+    uint32_t at = 1;        // bit d - anchor: where the chain stands
+    uint32_t* hitOf = scratch.hit.data();
     for (int32_t i0 = 0; i0 < n; i0 += 8) {
-        // The blocks up to i0 + 64 read numbers up to i0 + anchor + 150
-        // and second tests up to 64 bits beyond i0 + anchor + 114.
+        // The blocks up to i0 + 64 read numbers up to i0 + anchor + 184
+        // and second tests up to 64 bits beyond i0 + anchor + 122.
         if (i0 % 64 == 0)
             for (; made < size_t(i0) + anchor + 192; made += kStreamStep)
                 makeStream(r, s, made);
@@ -563,41 +572,37 @@ scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratc
         uint64_t second;
         std::memcpy(&second, r.tests + pos / 8, 8);
         scratch.second[size_t(i0) / 8] = uint32_t(second >> (pos % 8));
-        const __m512i numbers = _mm512_castsi256_si512(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.number + size_t(i0) + anchor + 1)));
-        const size_t g = size_t(i0) / 4;
-        uint16_t hits[8];
-        _store_mask64(reinterpret_cast<__mmask64*>(hits),
-                      _mm512_cmp_epu8_mask(_mm512_sub_epi8(_mm512_permutexvar_epi8(spread0, numbers), line(c.low[g])),
-                                           line(c.width[g]), _MM_CMPINT_NLT));
-        _store_mask64(reinterpret_cast<__mmask64*>(hits + 4),
-                      _mm512_cmp_epu8_mask(_mm512_sub_epi8(_mm512_permutexvar_epi8(spread1, numbers), line(c.low[g + 1])),
-                                           line(c.width[g + 1]), _MM_CMPINT_NLT));
-        const uint32_t start = at;
+        const __m512i numbers = _mm512_loadu_si512(static_cast<const void*>(r.number + size_t(i0) + anchor + 1));
+        uint64_t hits[4];
+        for (size_t v = 0; v < 4; ++v) {
+            const size_t g = size_t(i0) / 2 + v;
+            const __m512i spread = _mm512_load_si512(static_cast<const void*>(kSpread[v].data()));
+            hits[v] = _mm512_cmp_epu8_mask(_mm512_sub_epi8(_mm512_permutexvar_epi8(spread, numbers), line(c.low[g])),
+                                           line(c.width[g]), _MM_CMPINT_NLT);
+        }
+        const uint32_t start = anchor + _tzcnt_u32(at);
 #pragma GCC unroll 8
         for (int32_t j = 0; j < 8; ++j) {
             // A hit moves the bit on by one.
-            const uint32_t hit = at & hits[j];
-            hitOf[i0 + j] = uint16_t(hit);
+            const uint32_t hit = at & uint32_t(hits[j / 2] >> (32 * (j % 2)));
+            hitOf[i0 + j] = hit;
             at += hit;
         }
-        const uint32_t shift = _tzcnt_u32(start);
-        anchor += shift;
-        at >>= shift;
+        at >>= lastStart - anchor;
+        anchor = lastStart;
+        lastStart = start;
     }
     // Pixel i is new when it hit and the draw after its first passes the
     // row's second test: for the pixel j of a block, the bit it stood at of
-    // bits j..j+15 of the block's second tests.
+    // bits j..j+31 of the block's second tests.
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
     const __m512i blocks = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
     uint16_t* bits = reinterpret_cast<uint16_t*>(out);
     for (size_t i = 0; i < size_t(n); i += 16) {
-        const __m512i hit =
-            _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hitOf + i)));
+        const __m512i hit = _mm512_loadu_si512(static_cast<const void*>(hitOf + i));
         const __m512i pair = _mm512_set1_epi64(
             int64_t(uint64_t(scratch.second[i / 8]) | uint64_t(scratch.second[i / 8 + 1]) << 32));
-        const __m512i passes =
-            _mm512_maskz_srlv_epi32(0xFFFF, _mm512_maskz_permutexvar_epi32(0xFFFF, blocks, pair), lanes);
+        const __m512i passes = _mm512_srlv_epi32(_mm512_permutexvar_epi32(blocks, pair), lanes);
         const __mmask16 isNew = _mm512_test_epi32_mask(hit, passes);
         std::memcpy(bits + i / 16, &isNew, 2);
     }
