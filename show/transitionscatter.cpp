@@ -545,7 +545,9 @@ struct RowScratch {
 // block of eight two blocks before its own (anchor): d grows by at most one
 // a pixel, so they reach every d the pixel can have, and the block's tests
 // are made while the chain is still two blocks behind.
-__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2"))) uint32_t
+// (The chain's eight stores stay eight stores: packed into one vector they
+// would wait for the whole block.)
+__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2"), optimize("no-tree-slp-vectorize"))) uint32_t
 scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratch& scratch, int32_t n,
                  uint64_t* out)
 {
