@@ -448,32 +448,38 @@ alignas(64) constexpr std::array<uint32_t, kStreamStep + 1> kStreamAdd = [] {
     return c;
 }();
 
-// The first tests of the region's columns, two pixels to a vector, padded
-// with columns that never hit to whole blocks of eight and one block more:
-// pixel 2g + k hits for the number r when uint8(r - low) >= width, low and
-// width being bytes 32k..32k+31 of low[g] and width[g].
+// The first tests of the region's columns, two pixels to a vector: pixel
+// 2g + k hits for the number r when uint8(r - low) >= width, low and width
+// being bytes 32k..32k+31 of low[g % pairs] and width[g % pairs]. The tests
+// repeat every ph columns, so the vectors of `pairs` pairs (a whole number
+// of such periods) and 3 more, repeating the first, serve any four pairs in
+// a row and stay in the nearest cache.
 struct alignas(64) Line {
     uint8_t bytes[64];
 };
 
 struct WideColumns {
     std::vector<Line> low, width;
+    size_t pairs = 0;
 };
 
 WideColumns wideColumns(const Frame& f, const Region& region)
 {
-    const int32_t n = int32_t(region.x1 - region.x0);
-    const size_t lines = size_t(n + 7) / 8 * 4 + 4;
-    std::vector<uint8_t> low(lines * 64, 0), width(lines * 64, uint8_t(f.J)); // never: [0, J)
-    for (int32_t i = 0; i < n; ++i) {
+    // Columns: even, and at least eight, so that a block moves on by less
+    // than one period.
+    const int32_t base = f.ph % 2 == 0 ? f.ph : 2 * f.ph;
+    const int32_t period = (8 + base - 1) / base * base;
+    const size_t lines = size_t(period / 2) + 3;
+    std::vector<uint8_t> low(lines * 64), width(lines * 64);
+    for (size_t i = 0; i < 2 * lines; ++i) {
         // Random(J) + residue, mod ph, is below J except for the numbers in
         // [max(0, J - residue), min(ph - residue, J)).
-        const int32_t residue = int32_t((region.x0 + i) % f.ph);
+        const int32_t residue = int32_t((region.x0 + int64_t(i)) % f.ph);
         const int32_t lo = std::max(0, f.J - residue), hi = std::min(f.ph - residue, f.J);
-        std::memset(&low[size_t(i) * 32], lo < hi ? lo : 0, 32);
-        std::memset(&width[size_t(i) * 32], lo < hi ? hi - lo : 0, 32);
+        std::memset(&low[i * 32], lo < hi ? lo : 0, 32);
+        std::memset(&width[i * 32], lo < hi ? hi - lo : 0, 32);
     }
-    WideColumns c{std::vector<Line>(lines), std::vector<Line>(lines)};
+    WideColumns c{std::vector<Line>(lines), std::vector<Line>(lines), size_t(period / 2)};
     std::memcpy(static_cast<void*>(c.low.data()), low.data(), low.size());
     std::memcpy(static_cast<void*>(c.width.data()), width.data(), width.size());
     return c;
@@ -564,6 +570,7 @@ scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratc
     uint32_t lastStart = 0; // the d at the start of the block before: the next block's anchor
     uint32_t at = 1;        // bit d - anchor: where the chain stands
     uint32_t* hitOf = scratch.hit.data();
+    size_t pair = 0; // the block's first pair of columns, within the vectors' period
     for (int32_t i0 = 0; i0 < n; i0 += 8) {
         // The blocks up to i0 + 64 read numbers up to i0 + anchor + 184
         // and second tests up to 64 bits beyond i0 + anchor + 122.
@@ -575,18 +582,24 @@ scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratc
         std::memcpy(&second, r.tests + pos / 8, 8);
         scratch.second[size_t(i0) / 8] = uint32_t(second >> (pos % 8));
         const __m512i numbers = _mm512_loadu_si512(static_cast<const void*>(r.number + size_t(i0) + anchor + 1));
-        uint64_t hits[4];
+        uint32_t hits[8];
         for (size_t v = 0; v < 4; ++v) {
-            const size_t g = size_t(i0) / 2 + v;
+            const size_t g = pair + v;
             const __m512i spread = _mm512_load_si512(static_cast<const void*>(kSpread[v].data()));
-            hits[v] = _mm512_cmp_epu8_mask(_mm512_sub_epi8(_mm512_permutexvar_epi8(spread, numbers), line(c.low[g])),
-                                           line(c.width[g]), _MM_CMPINT_NLT);
+            _store_mask64(reinterpret_cast<__mmask64*>(hits + 2 * v),
+                          _mm512_cmp_epu8_mask(_mm512_sub_epi8(_mm512_permutexvar_epi8(spread, numbers),
+                                                               line(c.low[g])),
+                                               line(c.width[g]), _MM_CMPINT_NLT));
         }
+        if (i0 + 8 > n) // the columns beyond the row's end take no part
+            for (int32_t j = n - i0; j < 8; ++j)
+                hits[j] = 0;
+        pair = pair + 4 >= c.pairs ? pair + 4 - c.pairs : pair + 4;
         const uint32_t start = anchor + _tzcnt_u32(at);
 #pragma GCC unroll 8
         for (int32_t j = 0; j < 8; ++j) {
             // A hit moves the bit on by one.
-            const uint32_t hit = at & uint32_t(hits[j / 2] >> (32 * (j % 2)));
+            const uint32_t hit = at & hits[j];
             hitOf[i0 + j] = hit;
             at += hit;
         }
@@ -602,9 +615,9 @@ scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratc
     uint16_t* bits = reinterpret_cast<uint16_t*>(out);
     for (size_t i = 0; i < size_t(n); i += 16) {
         const __m512i hit = _mm512_loadu_si512(static_cast<const void*>(hitOf + i));
-        const __m512i pair = _mm512_set1_epi64(
+        const __m512i twoBlocks = _mm512_set1_epi64(
             int64_t(uint64_t(scratch.second[i / 8]) | uint64_t(scratch.second[i / 8 + 1]) << 32));
-        const __m512i passes = _mm512_srlv_epi32(_mm512_permutexvar_epi32(blocks, pair), lanes);
+        const __m512i passes = _mm512_srlv_epi32(_mm512_permutexvar_epi32(blocks, twoBlocks), lanes);
         const __mmask16 isNew = _mm512_test_epi32_mask(hit, passes);
         std::memcpy(bits + i / 16, &isNew, 2);
     }
