@@ -565,6 +565,10 @@ scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratc
                 t[v][l] = uint8_t(2 * v + l / 32 + l % 32);
         return t;
     }();
+    const __m512i spread[4] = {_mm512_load_si512(static_cast<const void*>(kSpread[0].data())),
+                               _mm512_load_si512(static_cast<const void*>(kSpread[1].data())),
+                               _mm512_load_si512(static_cast<const void*>(kSpread[2].data())),
+                               _mm512_load_si512(static_cast<const void*>(kSpread[3].data()))};
     size_t made = 0;        // the draws made so far
     uint32_t anchor = 0;    // the block's anchor
     uint32_t lastStart = 0; // the d at the start of the block before: the next block's anchor
@@ -583,11 +587,11 @@ scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratc
         scratch.second[size_t(i0) / 8] = uint32_t(second >> (pos % 8));
         const __m512i numbers = _mm512_loadu_si512(static_cast<const void*>(r.number + size_t(i0) + anchor + 1));
         uint32_t hits[8];
+#pragma GCC unroll 4
         for (size_t v = 0; v < 4; ++v) {
             const size_t g = pair + v;
-            const __m512i spread = _mm512_load_si512(static_cast<const void*>(kSpread[v].data()));
             _store_mask64(reinterpret_cast<__mmask64*>(hits + 2 * v),
-                          _mm512_cmp_epu8_mask(_mm512_sub_epi8(_mm512_permutexvar_epi8(spread, numbers),
+                          _mm512_cmp_epu8_mask(_mm512_sub_epi8(_mm512_permutexvar_epi8(spread[v], numbers),
                                                                line(c.low[g])),
                                                line(c.width[g]), _MM_CMPINT_NLT));
         }
