@@ -736,12 +736,13 @@ uint32_t walkScatterBits(const Frame& f, const Region& region, uint32_t seed, Ro
 #if defined(LUMIVOX_SCATTER_AVX512)
     bool anyColumn = false;
     const std::vector<ColumnTest> columns = regionColumns(f, region, anyColumn);
-    // The wide walk tests every column; the narrow one passes over the
-    // columns whose first test never holds at no cost, which wins while
-    // most of them are such (early in the transition).
+    // The wide walk costs the same for every column; the narrow one passes
+    // over the columns whose first test never holds at almost no cost,
+    // which wins while more than two in five are such (early in the
+    // transition). The numbers of the first test are bytes: J up to 255.
     const auto drawn = std::count_if(columns.begin(), columns.end(),
                                      [](const ColumnTest& c) { return c.width != uint64_t(1) << 32; });
-    if (anyColumn && 4 * drawn >= 3 * int64_t(n) && f.J <= kWideMaxJ && !platform::PlainPathsOnly() &&
+    if (anyColumn && 5 * drawn >= 3 * int64_t(n) && f.J <= kWideMaxJ && !platform::PlainPathsOnly() &&
         hasAvx512()) {
         const WideColumns wide = wideColumns(f, region);
         // Each pixel takes at most two draws; the reads reach up to 32
