@@ -569,47 +569,55 @@ scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratc
                                _mm512_load_si512(static_cast<const void*>(kSpread[1].data())),
                                _mm512_load_si512(static_cast<const void*>(kSpread[2].data())),
                                _mm512_load_si512(static_cast<const void*>(kSpread[3].data()))};
+    // In locals, out of reach of the stores through vector and mask types,
+    // which may alias anything.
+    const uint8_t* const tests = r.tests;
+    const uint8_t* const number = r.number;
+    const Line* const low = c.low.data();
+    const Line* const width = c.width.data();
+    const size_t pairs = c.pairs;
+    uint32_t* const secondOf = scratch.second.data();
+    uint32_t* const hitOf = scratch.hit.data();
     size_t made = 0;        // the draws made so far
     uint32_t anchor = 0;    // the block's anchor
     uint32_t lastStart = 0; // the d at the start of the block before: the next block's anchor
     uint32_t at = 1;        // bit d - anchor: where the chain stands
-    uint32_t* hitOf = scratch.hit.data();
-    size_t pair = 0; // the block's first pair of columns, within the vectors' period
-    for (int32_t i0 = 0; i0 < n; i0 += 8) {
-        // The blocks up to i0 + 64 read numbers up to i0 + anchor + 184
-        // and second tests up to 64 bits beyond i0 + anchor + 122.
-        if (i0 % 64 == 0)
-            for (; made < size_t(i0) + anchor + 192; made += kStreamStep)
-                makeStream(r, s, made);
-        const size_t pos = size_t(i0) + anchor + 2;
-        uint64_t second;
-        std::memcpy(&second, r.tests + pos / 8, 8);
-        scratch.second[size_t(i0) / 8] = uint32_t(second >> (pos % 8));
-        const __m512i numbers = _mm512_loadu_si512(static_cast<const void*>(r.number + size_t(i0) + anchor + 1));
-        uint32_t hits[8];
+    size_t pair = 0;        // the block's first pair of columns, within the vectors' period
+    for (int32_t group = 0; group < n; group += 64) {
+        // The blocks up to group + 64 read numbers up to group + anchor +
+        // 184 and second tests up to 64 bits beyond group + anchor + 122.
+        for (; made < size_t(group) + anchor + 192; made += kStreamStep)
+            makeStream(r, s, made);
+        const int32_t end = std::min(n, group + 64);
+        for (int32_t i0 = group; i0 < end; i0 += 8) {
+            const size_t pos = size_t(i0) + anchor + 2;
+            uint64_t second;
+            std::memcpy(&second, tests + pos / 8, 8);
+            secondOf[size_t(i0) / 8] = uint32_t(second >> (pos % 8));
+            const __m512i numbers = _mm512_loadu_si512(static_cast<const void*>(number + size_t(i0) + anchor + 1));
+            uint32_t hits[8];
 #pragma GCC unroll 4
-        for (size_t v = 0; v < 4; ++v) {
-            const size_t g = pair + v;
-            _store_mask64(reinterpret_cast<__mmask64*>(hits + 2 * v),
-                          _mm512_cmp_epu8_mask(_mm512_sub_epi8(_mm512_permutexvar_epi8(spread[v], numbers),
-                                                               line(c.low[g])),
-                                               line(c.width[g]), _MM_CMPINT_NLT));
-        }
-        if (i0 + 8 > n) // the columns beyond the row's end take no part
-            for (int32_t j = n - i0; j < 8; ++j)
-                hits[j] = 0;
-        pair = pair + 4 >= c.pairs ? pair + 4 - c.pairs : pair + 4;
-        const uint32_t start = anchor + _tzcnt_u32(at);
+            for (size_t v = 0; v < 4; ++v)
+                _store_mask64(reinterpret_cast<__mmask64*>(hits + 2 * v),
+                              _mm512_cmp_epu8_mask(_mm512_sub_epi8(_mm512_permutexvar_epi8(spread[v], numbers),
+                                                                   line(low[pair + v])),
+                                                   line(width[pair + v]), _MM_CMPINT_NLT));
+            if (i0 + 8 > n) // the columns beyond the row's end take no part
+                for (int32_t j = n - i0; j < 8; ++j)
+                    hits[j] = 0;
+            pair = pair + 4 >= pairs ? pair + 4 - pairs : pair + 4;
+            const uint32_t start = anchor + _tzcnt_u32(at);
 #pragma GCC unroll 8
-        for (int32_t j = 0; j < 8; ++j) {
-            // A hit moves the bit on by one.
-            const uint32_t hit = at & hits[j];
-            hitOf[i0 + j] = hit;
-            at += hit;
+            for (int32_t j = 0; j < 8; ++j) {
+                // A hit moves the bit on by one.
+                const uint32_t hit = at & hits[j];
+                hitOf[i0 + j] = hit;
+                at += hit;
+            }
+            at >>= lastStart - anchor;
+            anchor = lastStart;
+            lastStart = start;
         }
-        at >>= lastStart - anchor;
-        anchor = lastStart;
-        lastStart = start;
     }
     // Pixel i is new when it hit and the draw after its first passes the
     // row's second test: for the pixel j of a block, the bit it stood at of
