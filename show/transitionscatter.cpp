@@ -412,14 +412,10 @@ void scatterFromMask(const Frame& f, const ScatterMask& mask)
 // A column's first test only asks which number in 0..J-1 the draw gives
 // (Random(J), the same J for every column): it fails for one window of
 // them. So every draw's number is made once, as a byte, and each pixel is
-// tested against sixteen draws at once, one bit per d it can stand at, four
+// tested against 32 draws at once, one bit per d it can stand at, two
 // pixels to a vector. The chain from pixel to pixel is then left with
-// picking a bit: an and and an add, two cycles a pixel.
-//
-// The sixteen d of pixel i are counted from the d at the start of the block
-// of eight before its own: d grows by at most one a pixel, so they reach
-// every d the pixel can have, and the block's tests can be made while the
-// block before it is still being decided.
+// picking a bit: an and and an add, two cycles a pixel. The outcome is
+// exactly the draws' in the rules' order, bit for bit.
 
 bool hasAvx512()
 {
@@ -465,8 +461,8 @@ struct WideColumns {
 
 WideColumns wideColumns(const Frame& f, const Region& region)
 {
-    // Columns: even, and at least eight, so that a block moves on by less
-    // than one period.
+    // Columns: even, and at least eight, so that a block (eight columns)
+    // moves on by one period at most.
     const int32_t base = f.ph % 2 == 0 ? f.ph : 2 * f.ph;
     const int32_t period = (8 + base - 1) / base * base;
     const size_t lines = size_t(period / 2) + 3;
