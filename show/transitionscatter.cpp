@@ -3,6 +3,7 @@
 #include "platform/cpu.h"
 
 #include <array>
+#include <numeric>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -412,7 +413,7 @@ void scatterFromMask(const Frame& f, const ScatterMask& mask)
 // A column's first test only asks which number in 0..J-1 the draw gives
 // (Random(J), the same J for every column): it fails for one window of
 // them. So every draw's number is made once, as a byte, and each pixel is
-// tested against 32 draws at once, one bit per d it can stand at, two
+// tested against sixteen draws at once, one bit per d it can stand at, four
 // pixels to a vector. The chain from pixel to pixel is then left with
 // picking a bit: an and and an add, two cycles a pixel. The outcome is
 // exactly the draws' in the rules' order, bit for bit.
@@ -444,38 +445,38 @@ alignas(64) constexpr std::array<uint32_t, kStreamStep + 1> kStreamAdd = [] {
     return c;
 }();
 
-// The first tests of the region's columns, two pixels to a vector: pixel
-// 2g + k hits for the number r when uint8(r - low) >= width, low and width
-// being bytes 32k..32k+31 of low[g % pairs] and width[g % pairs]. The tests
-// repeat every ph columns, so the vectors of `pairs` pairs (a whole number
-// of such periods) and 3 more, repeating the first, serve any four pairs in
-// a row and stay in the nearest cache.
+// The first tests of the region's columns, four pixels to a vector: pixel
+// 4g + k hits for the number r when uint8(r - low) >= width, low and width
+// being bytes 16k..16k+15 of low[g % quads] and width[g % quads]. The tests
+// repeat every ph columns, so the vectors of `quads` quads (a whole number
+// of such periods) and one more, repeating the first, serve any two quads
+// in a row and stay in the nearest cache.
 struct alignas(64) Line {
     uint8_t bytes[64];
 };
 
 struct WideColumns {
     std::vector<Line> low, width;
-    size_t pairs = 0;
+    size_t quads = 0;
 };
 
 WideColumns wideColumns(const Frame& f, const Region& region)
 {
-    // Columns: even, and at least eight, so that a block (eight columns)
-    // moves on by one period at most.
-    const int32_t base = f.ph % 2 == 0 ? f.ph : 2 * f.ph;
+    // Columns: a multiple of four, and at least eight, so that a block
+    // (eight columns) moves on by one period at most.
+    const int32_t base = std::lcm(f.ph, 4);
     const int32_t period = (8 + base - 1) / base * base;
-    const size_t lines = size_t(period / 2) + 3;
+    const size_t lines = size_t(period / 4) + 1;
     std::vector<uint8_t> low(lines * 64), width(lines * 64);
-    for (size_t i = 0; i < 2 * lines; ++i) {
+    for (size_t i = 0; i < 4 * lines; ++i) {
         // Random(J) + residue, mod ph, is below J except for the numbers in
         // [max(0, J - residue), min(ph - residue, J)).
         const int32_t residue = int32_t((region.x0 + int64_t(i)) % f.ph);
         const int32_t lo = std::max(0, f.J - residue), hi = std::min(f.ph - residue, f.J);
-        std::memset(&low[i * 32], lo < hi ? lo : 0, 32);
-        std::memset(&width[i * 32], lo < hi ? hi - lo : 0, 32);
+        std::memset(&low[i * 16], lo < hi ? lo : 0, 16);
+        std::memset(&width[i * 16], lo < hi ? hi - lo : 0, 16);
     }
-    WideColumns c{std::vector<Line>(lines), std::vector<Line>(lines), size_t(period / 2)};
+    WideColumns c{std::vector<Line>(lines), std::vector<Line>(lines), size_t(period / 4)};
     std::memcpy(static_cast<void*>(c.low.data()), low.data(), low.size());
     std::memcpy(static_cast<void*>(c.width.data()), width.data(), width.size());
     return c;
@@ -543,45 +544,43 @@ struct RowScratch {
 // them: sets bit i of out ((n + 63) / 64 words) when pixel i is new, and
 // returns the draws the row takes.
 //
-// Each pixel is tested at 32 d, counted from the d at the start of the
-// block of eight two blocks before its own (anchor): d grows by at most one
-// a pixel, so they reach every d the pixel can have, and the block's tests
-// are made while the chain is still two blocks behind.
+// Each pixel is tested at sixteen d, counted from the d at the start of the
+// block of eight before its own (anchor): d grows by at most one a pixel,
+// so they reach every d the pixel can have, and the block's tests are made
+// while the chain is still a block behind.
 // (The chain's eight stores stay eight stores: packed into one vector they
 // would wait for the whole block.)
 __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2"), optimize("no-tree-slp-vectorize"))) uint32_t
 scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratch& scratch, int32_t n,
                  uint64_t* out)
 {
-    // Pixel k of a block takes the 32 numbers from k on, two to a vector.
-    alignas(64) static constexpr std::array<std::array<uint8_t, 64>, 4> kSpread = [] {
-        std::array<std::array<uint8_t, 64>, 4> t{};
-        for (size_t v = 0; v < 4; ++v)
+    // Pixel k of a block takes the sixteen numbers from k on, four to a
+    // vector.
+    alignas(64) static constexpr std::array<std::array<uint8_t, 64>, 2> kSpread = [] {
+        std::array<std::array<uint8_t, 64>, 2> t{};
+        for (size_t v = 0; v < 2; ++v)
             for (size_t l = 0; l < 64; ++l)
-                t[v][l] = uint8_t(2 * v + l / 32 + l % 32);
+                t[v][l] = uint8_t(4 * v + l / 16 + l % 16);
         return t;
     }();
-    const __m512i spread[4] = {_mm512_load_si512(static_cast<const void*>(kSpread[0].data())),
-                               _mm512_load_si512(static_cast<const void*>(kSpread[1].data())),
-                               _mm512_load_si512(static_cast<const void*>(kSpread[2].data())),
-                               _mm512_load_si512(static_cast<const void*>(kSpread[3].data()))};
+    const __m512i spread[2] = {_mm512_load_si512(static_cast<const void*>(kSpread[0].data())),
+                               _mm512_load_si512(static_cast<const void*>(kSpread[1].data()))};
     // In locals, out of reach of the stores through vector and mask types,
     // which may alias anything.
     const uint8_t* const tests = r.tests;
     const uint8_t* const number = r.number;
     const Line* const low = c.low.data();
     const Line* const width = c.width.data();
-    const size_t pairs = c.pairs;
+    const size_t quads = c.quads;
     uint32_t* const secondOf = scratch.second.data();
     uint32_t* const hitOf = scratch.hit.data();
-    size_t made = 0;        // the draws made so far
-    uint32_t anchor = 0;    // the block's anchor
-    uint32_t lastStart = 0; // the d at the start of the block before: the next block's anchor
-    uint32_t at = 1;        // bit d - anchor: where the chain stands
-    size_t pair = 0;        // the block's first pair of columns, within the vectors' period
+    size_t made = 0;     // the draws made so far
+    uint32_t anchor = 0; // the block's anchor
+    uint32_t at = 1;     // bit d - anchor: where the chain stands
+    size_t quad = 0;     // the block's first four columns, within the vectors' period
     for (int32_t group = 0; group < n; group += 64) {
         // The blocks up to group + 64 read numbers up to group + anchor +
-        // 184 and second tests up to 64 bits beyond group + anchor + 122.
+        // 176 and second tests up to 64 bits beyond group + anchor + 114.
         for (; made < size_t(group) + anchor + 192; made += kStreamStep)
             makeStream(r, s, made);
         const int32_t end = std::min(n, group + 64);
@@ -591,18 +590,19 @@ scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratc
             std::memcpy(&second, tests + pos / 8, 8);
             secondOf[size_t(i0) / 8] = uint32_t(second >> (pos % 8));
             const __m512i numbers = _mm512_loadu_si512(static_cast<const void*>(number + size_t(i0) + anchor + 1));
-            uint32_t hits[8];
-#pragma GCC unroll 4
-            for (size_t v = 0; v < 4; ++v)
-                _store_mask64(reinterpret_cast<__mmask64*>(hits + 2 * v),
+            uint16_t hits[8];
+#pragma GCC unroll 2
+            for (size_t v = 0; v < 2; ++v)
+                _store_mask64(reinterpret_cast<__mmask64*>(hits + 4 * v),
                               _mm512_cmp_epu8_mask(_mm512_sub_epi8(_mm512_permutexvar_epi8(spread[v], numbers),
-                                                                   line(low[pair + v])),
-                                                   line(width[pair + v]), _MM_CMPINT_NLT));
+                                                                   line(low[quad + v])),
+                                                   line(width[quad + v]), _MM_CMPINT_NLT));
             if (i0 + 8 > n) // the columns beyond the row's end take no part
                 for (int32_t j = n - i0; j < 8; ++j)
                     hits[j] = 0;
-            pair = pair + 4 >= pairs ? pair + 4 - pairs : pair + 4;
-            const uint32_t start = anchor + _tzcnt_u32(at);
+            quad = quad + 2 >= quads ? quad + 2 - quads : quad + 2;
+            // The next block counts from where this one starts.
+            const uint32_t shift = _tzcnt_u32(at);
 #pragma GCC unroll 8
             for (int32_t j = 0; j < 8; ++j) {
                 // A hit moves the bit on by one.
@@ -610,14 +610,13 @@ scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratc
                 hitOf[i0 + j] = hit;
                 at += hit;
             }
-            at >>= lastStart - anchor;
-            anchor = lastStart;
-            lastStart = start;
+            at >>= shift;
+            anchor += shift;
         }
     }
     // Pixel i is new when it hit and the draw after its first passes the
     // row's second test: for the pixel j of a block, the bit it stood at of
-    // bits j..j+31 of the block's second tests.
+    // bits j..j+15 of the block's second tests.
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
     const __m512i blocks = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
     uint16_t* bits = reinterpret_cast<uint16_t*>(out);
