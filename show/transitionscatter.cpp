@@ -590,7 +590,7 @@ scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratc
             std::memcpy(&second, tests + pos / 8, 8);
             secondOf[size_t(i0) / 8] = uint32_t(second >> (pos % 8));
             const __m512i numbers = _mm512_loadu_si512(static_cast<const void*>(number + size_t(i0) + anchor + 1));
-            uint16_t hits[8];
+            alignas(8) uint16_t hits[8];
 #pragma GCC unroll 2
             for (size_t v = 0; v < 2; ++v)
                 _store_mask64(reinterpret_cast<__mmask64*>(hits + 4 * v),
