@@ -1,4 +1,4 @@
-// bench_transitions [--screen] WIDTH HEIGHT [FRAMES] [ROUNDS]
+// bench_transitions [--screen] [--effects LIST] WIDTH HEIGHT [FRAMES] [ROUNDS]
 //
 // Times dofx for every effect 1..36 on two noisy 24-bit pictures of the
 // given size: FRAMES frames (default 25) spread evenly over a 1000 ms
@@ -26,6 +26,9 @@
 //
 //   peak VmHWM 152.3 MB
 //
+// --effects times only the effects of LIST, numbers and ranges separated by
+// commas ("21,26-29"); all 36 without it.
+//
 // scripts/bench-transitions sets these against ffmpeg's xfade.
 
 #include "platform/random.h"
@@ -45,6 +48,7 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,8 +118,28 @@ int main(int argc, char** argv)
         --argc;
         ++argv;
     }
+    std::vector<bool> chosen(size_t(show::kTransitionEffectCount) + 1, true);
+    if (argc > 2 && std::strcmp(argv[1], "--effects") == 0) {
+        std::fill(chosen.begin(), chosen.end(), false);
+        for (const char* p = argv[2]; *p;) {
+            char* end = nullptr;
+            const long first = std::strtol(p, &end, 10);
+            long last = first;
+            if (*end == '-')
+                last = std::strtol(end + 1, &end, 10);
+            for (long k = std::max(first, 1L); k <= last && k <= show::kTransitionEffectCount; ++k)
+                chosen[size_t(k)] = true;
+            if (end == p || (*end != ',' && *end != 0)) {
+                std::fprintf(stderr, "bench_transitions: --effects %s is not a list of effects\n", argv[2]);
+                return 1;
+            }
+            p = *end ? end + 1 : end;
+        }
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "Aufruf: bench_transitions [--screen] BREITE HOEHE [BILDER] [RUNDEN]\n");
+        std::fprintf(stderr, "Aufruf: bench_transitions [--screen] [--effects LISTE] BREITE HOEHE [BILDER] [RUNDEN]\n");
         return 1;
     }
     const int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
@@ -138,6 +162,8 @@ int main(int argc, char** argv)
     platform::GdiBitmap bitmap(w, h);
     QImage screen;
     for (int effect = 1; effect <= show::kTransitionEffectCount; ++effect) {
+        if (!chosen[size_t(effect)])
+            continue;
         platform::RandSeed = 17;
         const double setupStart = now();
         show::dofx(out.get(), a.get(), b.get(), duration / 2, duration, effect);

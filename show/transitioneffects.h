@@ -70,8 +70,9 @@ bool planScatter(const Frame& f, int32_t effect, ScatterMask& mask);
 
 // Makes the frame's draws into a mask from planScatter, from seed in the
 // rules' order, and returns the state they leave. Each row is released to
-// waitForRows as soon as it is done; when the call ends, all rows are
-// released, whether it ends by returning or by an exception.
+// waitForRows as soon as it is done, though a thread asleep in it is woken
+// only once per batch of rows; when the call ends, all rows are released
+// and every waiter woken, whether it ends by returning or by an exception.
 uint32_t drawScatter(const Frame& f, uint32_t seed, ScatterMask& mask);
 
 // transitioneffects.cpp

@@ -3,11 +3,13 @@
 #include "platform/cpu.h"
 
 #include <array>
+#include <numeric>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -392,6 +394,290 @@ void scatterFromMask(const Frame& f, const ScatterMask& mask)
     }
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define LUMIVOX_SCATTER_AVX512 1
+// GCC 12's AVX-512 headers start some vectors from an undefined value,
+// which its own analysis then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+// The walk with AVX-512, for processors that have it.
+//
+// The states the draws go through do not depend on the tests: draw k of a
+// row leaves the state x[k], the row's first state advanced by k, and those
+// are made 128 at a time. What the tests decide is only which draw serves
+// which pixel: with d hits before pixel i in its row, its first draw is
+// draw i + d + 1 and, when it hits, its second is the one after.
+//
+// A column's first test only asks which number in 0..J-1 the draw gives
+// (Random(J), the same J for every column): it fails for one window of
+// them. So every draw's number is made once, as a byte, and each pixel is
+// tested against sixteen draws at once, one bit per d it can stand at, four
+// pixels to a vector. The chain from pixel to pixel is then left with
+// picking a bit: an and and an add, two cycles a pixel. The outcome is
+// exactly the draws' in the rules' order, bit for bit.
+
+bool hasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi") &&
+                            __builtin_cpu_supports("bmi2");
+    return has;
+}
+
+// The largest J the bytes hold.
+constexpr int32_t kWideMaxJ = 255;
+
+// s -> s * kStreamMul[k] + kStreamAdd[k] advances the generator by k draws.
+constexpr size_t kStreamStep = 128; // draws made per round: eight vectors of sixteen
+alignas(64) constexpr std::array<uint32_t, kStreamStep + 1> kStreamMul = [] {
+    std::array<uint32_t, kStreamStep + 1> m{};
+    m[0] = 1;
+    for (size_t k = 1; k < m.size(); ++k)
+        m[k] = m[k - 1] * kRandMul;
+    return m;
+}();
+alignas(64) constexpr std::array<uint32_t, kStreamStep + 1> kStreamAdd = [] {
+    std::array<uint32_t, kStreamStep + 1> c{};
+    for (size_t k = 1; k < c.size(); ++k)
+        c[k] = c[k - 1] * kRandMul + 1;
+    return c;
+}();
+
+// The first tests of the region's columns, four pixels to a vector: pixel
+// 4g + k hits for the number r when uint8(r - low) >= width, low and width
+// being bytes 16k..16k+15 of low[g % quads] and width[g % quads]. The tests
+// repeat every ph columns, so the vectors of `quads` quads (a whole number
+// of such periods) and one more, repeating the first, serve any two quads
+// in a row and stay in the nearest cache.
+struct alignas(64) Line {
+    uint8_t bytes[64];
+};
+
+struct WideColumns {
+    std::vector<Line> low, width;
+    size_t quads = 0;
+};
+
+WideColumns wideColumns(const Frame& f, const Region& region)
+{
+    // Columns: a multiple of four, and at least eight, so that a block
+    // (eight columns) moves on by one period at most.
+    const int32_t base = std::lcm(f.ph, 4);
+    const int32_t period = (8 + base - 1) / base * base;
+    const size_t lines = size_t(period / 4) + 1;
+    std::vector<uint8_t> low(lines * 64), width(lines * 64);
+    for (size_t i = 0; i < 4 * lines; ++i) {
+        // Random(J) + residue, mod ph, is below J except for the numbers in
+        // [max(0, J - residue), min(ph - residue, J)).
+        const int32_t residue = int32_t((region.x0 + int64_t(i)) % f.ph);
+        const int32_t lo = std::max(0, f.J - residue), hi = std::min(f.ph - residue, f.J);
+        std::memset(&low[i * 16], lo < hi ? lo : 0, 16);
+        std::memset(&width[i * 16], lo < hi ? hi - lo : 0, 16);
+    }
+    WideColumns c{std::vector<Line>(lines), std::vector<Line>(lines), size_t(period / 4)};
+    std::memcpy(static_cast<void*>(c.low.data()), low.data(), low.size());
+    std::memcpy(static_cast<void*>(c.width.data()), width.data(), width.size());
+    return c;
+}
+
+// A row's draws as the walk reaches them: x[k] is the state after k draws
+// from the row's first state, number[k] the first test's number of that
+// draw (Random(J)), and bit k of tests (bytes, the bits of a byte from its
+// lowest) is set when that state passes the row's second test.
+struct RowStream {
+    uint32_t* x;
+    uint8_t* number;
+    uint8_t* tests;
+    uint32_t J;
+    uint32_t base, width; // the second test passes when uint32(state - base) >= width
+    bool never;           // or never
+};
+
+// Makes the draws k in [from, from + kStreamStep): from s when from is 0,
+// else from the states kStreamStep before them.
+__attribute__((target("avx512f,avx512bw"), noinline)) void makeStream(const RowStream& r, uint32_t s, size_t from)
+{
+    const __m512i mul = _mm512_set1_epi32(int32_t(from == 0 ? s : kStreamMul[kStreamStep]));
+    const __m512i base = _mm512_set1_epi32(int32_t(r.base));
+    const __m512i width = _mm512_set1_epi32(int32_t(r.width));
+    const __m512i J = _mm512_set1_epi32(int32_t(r.J));
+    for (size_t v = 0; v < kStreamStep / 16; ++v) {
+        // From s: s * a^k + c_k; from the state 128 draws back: t * a^128 + c_128.
+        const __m512i add = from == 0 ? _mm512_load_si512(static_cast<const void*>(kStreamAdd.data() + 16 * v))
+                                      : _mm512_set1_epi32(int32_t(kStreamAdd[kStreamStep]));
+        const __m512i factor = from == 0
+                                   ? _mm512_load_si512(static_cast<const void*>(kStreamMul.data() + 16 * v))
+                                   : _mm512_load_si512(static_cast<const void*>(r.x + from - kStreamStep + 16 * v));
+        const __m512i state = _mm512_add_epi32(_mm512_mullo_epi32(mul, factor), add);
+        const size_t k = from + 16 * v;
+        _mm512_store_si512(static_cast<void*>(r.x + k), state);
+        // Random(J): the upper half of state * J, from the even and the odd
+        // lanes' 64-bit products.
+        const __m512i even = _mm512_srli_epi64(_mm512_mul_epu32(state, J), 32);
+        const __m512i odd = _mm512_mul_epu32(_mm512_srli_epi64(state, 32), J);
+        const __m512i number = _mm512_mask_blend_epi32(0xAAAA, even, odd);
+        _mm_store_si128(reinterpret_cast<__m128i*>(r.number + k), _mm512_cvtepi32_epi8(number));
+        const __mmask16 pass =
+            r.never ? 0 : _mm512_cmp_epu32_mask(_mm512_sub_epi32(state, base), width, _MM_CMPINT_NLT);
+        std::memcpy(r.tests + k / 8, &pass, 2);
+    }
+}
+
+__attribute__((target("avx512f"))) inline __m512i line(const Line& l)
+{
+    return _mm512_load_si512(static_cast<const void*>(l.bytes));
+}
+
+// What a row's chain leaves for the new pixels to be picked out after it:
+// per pixel (in whole vectors of sixteen, the rest zero) the bit of the d
+// it stood at when that is a hit, else 0; per block of eight, its second
+// tests from the block's first d on.
+struct RowScratch {
+    std::vector<uint32_t> hit;
+    std::vector<uint32_t> second;
+    explicit RowScratch(int32_t n) : hit(size_t(n + 15) / 16 * 16, 0), second(hit.size() / 8, 0) {}
+};
+
+// One row of n pixels from the draws of r, made from s as the walk reaches
+// them: sets bit i of out ((n + 63) / 64 words) when pixel i is new, and
+// returns the draws the row takes.
+//
+// Each pixel is tested at sixteen d, counted from the d at the start of the
+// block of eight before its own (anchor): d grows by at most one a pixel,
+// so they reach every d the pixel can have, and the block's tests are made
+// while the chain is still a block behind.
+// (The chain's eight stores stay eight stores: packed into one vector they
+// would wait for the whole block.)
+__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2"), optimize("no-tree-slp-vectorize"))) uint32_t
+scatterRowAvx512(const RowStream& r, uint32_t s, const WideColumns& c, RowScratch& scratch, int32_t n,
+                 uint64_t* out)
+{
+    // Pixel k of a block takes the sixteen numbers from k on, four to a
+    // vector.
+    alignas(64) static constexpr std::array<std::array<uint8_t, 64>, 2> kSpread = [] {
+        std::array<std::array<uint8_t, 64>, 2> t{};
+        for (size_t v = 0; v < 2; ++v)
+            for (size_t l = 0; l < 64; ++l)
+                t[v][l] = uint8_t(4 * v + l / 16 + l % 16);
+        return t;
+    }();
+    const __m512i spread[2] = {_mm512_load_si512(static_cast<const void*>(kSpread[0].data())),
+                               _mm512_load_si512(static_cast<const void*>(kSpread[1].data()))};
+    // In locals, out of reach of the stores through vector and mask types,
+    // which may alias anything.
+    const uint8_t* const tests = r.tests;
+    const uint8_t* const number = r.number;
+    const Line* const low = c.low.data();
+    const Line* const width = c.width.data();
+    const size_t quads = c.quads;
+    uint32_t* const secondOf = scratch.second.data();
+    uint32_t* const hitOf = scratch.hit.data();
+    size_t made = 0;     // the draws made so far
+    uint32_t anchor = 0; // the block's anchor
+    uint32_t at = 1;     // bit d - anchor: where the chain stands
+    size_t quad = 0;     // the block's first four columns, within the vectors' period
+    for (int32_t group = 0; group < n; group += 64) {
+        // The blocks up to group + 64 read numbers up to group + anchor +
+        // 176 and second tests up to 64 bits beyond group + anchor + 114.
+        for (; made < size_t(group) + anchor + 192; made += kStreamStep)
+            makeStream(r, s, made);
+        const int32_t end = std::min(n, group + 64);
+        for (int32_t i0 = group; i0 < end; i0 += 8) {
+            const size_t pos = size_t(i0) + anchor + 2;
+            uint64_t second;
+            std::memcpy(&second, tests + pos / 8, 8);
+            secondOf[size_t(i0) / 8] = uint32_t(second >> (pos % 8));
+            const __m512i numbers = _mm512_loadu_si512(static_cast<const void*>(number + size_t(i0) + anchor + 1));
+            alignas(8) uint16_t hits[8];
+#pragma GCC unroll 2
+            for (size_t v = 0; v < 2; ++v)
+                _store_mask64(reinterpret_cast<__mmask64*>(hits + 4 * v),
+                              _mm512_cmp_epu8_mask(_mm512_sub_epi8(_mm512_permutexvar_epi8(spread[v], numbers),
+                                                                   line(low[quad + v])),
+                                                   line(width[quad + v]), _MM_CMPINT_NLT));
+            if (i0 + 8 > n) // the columns beyond the row's end take no part
+                for (int32_t j = n - i0; j < 8; ++j)
+                    hits[j] = 0;
+            quad = quad + 2 >= quads ? quad + 2 - quads : quad + 2;
+            // The next block counts from where this one starts.
+            const uint32_t shift = _tzcnt_u32(at);
+#pragma GCC unroll 8
+            for (int32_t j = 0; j < 8; ++j) {
+                // A hit moves the bit on by one.
+                const uint32_t hit = at & hits[j];
+                hitOf[i0 + j] = hit;
+                at += hit;
+            }
+            at >>= shift;
+            anchor += shift;
+        }
+    }
+    // Pixel i is new when it hit and the draw after its first passes the
+    // row's second test: for the pixel j of a block, the bit it stood at of
+    // bits j..j+15 of the block's second tests.
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i blocks = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+    uint16_t* bits = reinterpret_cast<uint16_t*>(out);
+    for (size_t i = 0; i < size_t(n); i += 16) {
+        const __m512i hit = _mm512_loadu_si512(static_cast<const void*>(hitOf + i));
+        const __m512i twoBlocks = _mm512_set1_epi64(
+            int64_t(uint64_t(scratch.second[i / 8]) | uint64_t(scratch.second[i / 8 + 1]) << 32));
+        const __m512i passes = _mm512_srlv_epi32(_mm512_permutexvar_epi32(blocks, twoBlocks), lanes);
+        const __mmask16 isNew = _mm512_test_epi32_mask(hit, passes);
+        std::memcpy(bits + i / 16, &isNew, 2);
+    }
+    return uint32_t(n) + anchor + uint32_t(_tzcnt_u32(at));
+}
+
+#pragma GCC diagnostic pop
+
+// n pixels of a row (3 bytes each) from b where bit i of bits is set, else
+// from a, to o.
+__attribute__((target("avx512f,avx512bw,bmi2"))) void blendByBitsAvx512(const uint64_t* bits, int32_t n,
+                                                                       const uint8_t* a, const uint8_t* b,
+                                                                       uint8_t* o)
+{
+    const __mmask64 bytes = (uint64_t(1) << 48) - 1;
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        // Sixteen pixels' bits, each spread over its three bytes.
+        const uint64_t word = (bits[i >> 6] >> (i & 63)) & 0xFFFF;
+        const __mmask64 take = _pdep_u64(word, 0x249249249249ull) * 7;
+        const size_t at = size_t(i) * 3;
+        const __m512i va = _mm512_maskz_loadu_epi8(bytes, a + at);
+        const __m512i vb = _mm512_maskz_loadu_epi8(bytes, b + at);
+        _mm512_mask_storeu_epi8(o + at, bytes, _mm512_mask_blend_epi8(take, va, vb));
+    }
+    for (; i < n; ++i)
+        std::memcpy(o + size_t(i) * 3, ((bits[i >> 6] >> (i & 63)) & 1 ? b : a) + size_t(i) * 3, 3);
+}
+#endif
+
+// The first tests of a region's columns, and whether any of them can hit.
+std::vector<ColumnTest> regionColumns(const Frame& f, const Region& region, bool& anyColumn)
+{
+    const int32_t x0 = int32_t(region.x0), x1 = int32_t(region.x1);
+    std::vector<ColumnTest> columns(size_t(std::max(x1 - x0, 0)));
+    anyColumn = false;
+    for (int32_t x = x0; x < x1; ++x) {
+        const StateWindow w = failWindow(f.J, f.ph, x % f.ph);
+        columns[size_t(x - x0)] = columnTest(w);
+        anyColumn = anyColumn || w.width != (uint64_t(1) << 32);
+    }
+    return columns;
+}
+
+// How the second tests of row y come out, and its window of failing states.
+RowTest rowTestOf(const Frame& f, int32_t y, StateWindow& row)
+{
+    row = failWindow(f.K, f.pw, y % f.pw);
+    if (row.width == uint64_t(1) << 32)
+        return RowTest::Never;
+    return row.width == 0 ? RowTest::Always : RowTest::Drawn;
+}
+
 // The draws of one frame over a region, in the rules' order, from seed;
 // returns the state they leave. For every row of the region, bottom first,
 // rowDone(y, test, decided, row) is told how the row's second tests come
@@ -402,13 +688,8 @@ uint32_t walkScatter(const Frame& f, const Region& region, uint32_t seed, RowDon
 {
     const int32_t x0 = int32_t(region.x0), x1 = int32_t(region.x1);
     const int32_t y0 = int32_t(region.y0), y1 = int32_t(region.y1);
-    std::vector<ColumnTest> columns(size_t(std::max(x1 - x0, 0)));
     bool anyColumn = false;
-    for (int32_t x = x0; x < x1; ++x) {
-        const StateWindow w = failWindow(f.J, f.ph, x % f.ph);
-        columns[size_t(x - x0)] = columnTest(w);
-        anyColumn = anyColumn || w.width != (uint64_t(1) << 32);
-    }
+    const std::vector<ColumnTest> columns = regionColumns(f, region, anyColumn);
     if (!anyColumn || x1 == x0) {
         // No first test holds: one draw per pixel of the region, nothing new.
         for (int32_t y = y0; y < y1; ++y)
@@ -435,20 +716,64 @@ uint32_t walkScatter(const Frame& f, const Region& region, uint32_t seed, RowDon
 
     std::vector<uint32_t> decided(size_t(x1 - x0));
     for (int32_t y = y0; y < y1; ++y) {
-        const StateWindow row = failWindow(f.K, f.pw, y % f.pw);
-        RowTest test = RowTest::Drawn;
-        if (row.width == uint64_t(1) << 32) {
-            test = RowTest::Never;
+        StateWindow row;
+        const RowTest test = rowTestOf(f, y, row);
+        if (test == RowTest::Never)
             seed = scatterRow<RowTest::Never>(seed, runs, columns.data(), jumps, row.base, decided.data());
-        } else if (row.width == 0) {
-            test = RowTest::Always;
+        else if (test == RowTest::Always)
             seed = scatterRow<RowTest::Always>(seed, runs, columns.data(), jumps, row.base, decided.data());
-        } else {
+        else
             seed = scatterRow<RowTest::Drawn>(seed, runs, columns.data(), jumps, row.base, decided.data());
-        }
         rowDone(y, test, decided.data(), row);
     }
     return seed;
+}
+
+// The same walk, telling rowBits(y, test, bits) for every row which of the
+// region's pixels are new: bit i - x0 of bits[(i - x0) / 64] for column i.
+template <typename RowBits>
+uint32_t walkScatterBits(const Frame& f, const Region& region, uint32_t seed, RowBits&& rowBits)
+{
+    const int32_t n = int32_t(region.x1 - region.x0);
+    std::vector<uint64_t> bits(size_t(std::max(n, 0) + 63) / 64);
+#if defined(LUMIVOX_SCATTER_AVX512)
+    bool anyColumn = false;
+    const std::vector<ColumnTest> columns = regionColumns(f, region, anyColumn);
+    // The wide walk costs the same for every column; the narrow one passes
+    // over the columns whose first test never holds at almost no cost,
+    // which wins while more than two in five are such (early in the
+    // transition). The numbers of the first test are bytes: J up to 255.
+    const auto drawn = std::count_if(columns.begin(), columns.end(),
+                                     [](const ColumnTest& c) { return c.width != uint64_t(1) << 32; });
+    if (anyColumn && 5 * drawn >= 3 * int64_t(n) && f.J <= kWideMaxJ && !platform::PlainPathsOnly() &&
+        hasAvx512()) {
+        const WideColumns wide = wideColumns(f, region);
+        // Each pixel takes at most two draws; the reads reach up to 32
+        // bytes beyond, the second tests' words 64 bits more.
+        const size_t count = (size_t(2 * n) + 192 + kStreamStep - 1) / kStreamStep * kStreamStep + kStreamStep;
+        std::vector<Line> states(count / 16), numbers(count / 64 + 1);
+        std::vector<uint8_t> tests(count / 8 + 8);
+        RowScratch scratch(n);
+        for (int32_t y = int32_t(region.y0); y < int32_t(region.y1); ++y) {
+            StateWindow row;
+            const RowTest test = rowTestOf(f, y, row);
+            uint32_t* x = reinterpret_cast<uint32_t*>(states.data());
+            const RowStream stream{x,        reinterpret_cast<uint8_t*>(numbers.data()),
+                                   tests.data(), uint32_t(f.J),
+                                   row.base, uint32_t(row.width),
+                                   test == RowTest::Never};
+            seed = x[scatterRowAvx512(stream, seed, wide, scratch, n, bits.data())];
+            rowBits(y, test, bits.data());
+        }
+        return seed;
+    }
+#endif
+    return walkScatter(f, region, seed, [&](int32_t y, RowTest test, const uint32_t* decided, const StateWindow& row) {
+        std::fill(bits.begin(), bits.end(), 0);
+        if (test != RowTest::Never)
+            packRow(decided, n, row, test == RowTest::Always, bits.data());
+        rowBits(y, test, bits.data());
+    });
 }
 
 // Drawing as it goes, into an output like the pictures (dofx).
@@ -465,20 +790,37 @@ void fxScatter(const Frame& f, const Region& region)
     const int32_t x0 = int32_t(region.x0), x1 = int32_t(region.x1);
     copyRows(f, f.a, 0, int32_t(region.y0));
     copyRows(f, f.a, int32_t(region.y1), f.H);
+    auto outside = [&](int32_t y) {
+        const size_t off = f.rowOffset(y);
+        uint8_t* o = f.outRow(y);
+        std::memcpy(o, f.a + off, size_t(x0) * 3);
+        std::memcpy(o + size_t(x1) * 3, f.a + off + size_t(x1) * 3, size_t(f.W - x1) * 3);
+    };
+#if defined(LUMIVOX_SCATTER_AVX512)
+    if (!platform::PlainPathsOnly() && hasAvx512()) {
+        *f.seed = walkScatterBits(f, region, *f.seed, [&](int32_t y, RowTest test, const uint64_t* bits) {
+            if (test == RowTest::Never) {
+                copyRows(f, f.a, y, y + 1);
+                return;
+            }
+            outside(y);
+            const size_t at = f.rowOffset(y) + size_t(x0) * 3;
+            blendByBitsAvx512(bits, x1 - x0, f.a + at, f.b + at, f.outRow(y) + size_t(x0) * 3);
+        });
+        return;
+    }
+#endif
     *f.seed = walkScatter(f, region, *f.seed,
                           [&](int32_t y, RowTest test, const uint32_t* decided, const StateWindow& row) {
                               if (test == RowTest::Never) {
                                   copyRows(f, f.a, y, y + 1);
                                   return;
                               }
+                              outside(y);
                               const size_t off = f.rowOffset(y);
-                              const uint8_t* a = f.a + off;
-                              uint8_t* o = f.outRow(y);
-                              std::memcpy(o, a, size_t(x0) * 3);
-                              std::memcpy(o + size_t(x1) * 3, a + size_t(x1) * 3, size_t(f.W - x1) * 3);
                               const size_t at = size_t(x0) * 3;
-                              scatterBlend(decided, x1 - x0, row, test == RowTest::Always, a + at,
-                                           f.b + off + at, o + at);
+                              scatterBlend(decided, x1 - x0, row, test == RowTest::Always, f.a + off + at,
+                                           f.b + off + at, f.outRow(y) + at);
                           });
 }
 
@@ -510,6 +852,10 @@ bool planScatter(const Frame& f, int32_t effect, ScatterMask& mask)
     return true;
 }
 
+// The rows the walk makes between two wake-ups of the bands waiting for
+// them.
+constexpr int32_t kRowsPerWake = 16;
+
 uint32_t drawScatter(const Frame& f, uint32_t seed, ScatterMask& mask)
 {
     const Region& r = mask.region;
@@ -522,12 +868,16 @@ uint32_t drawScatter(const Frame& f, uint32_t seed, ScatterMask& mask)
             mask.rowsDone.notify_all();
         }
     } release{mask};
-    return walkScatter(f, r, seed, [&](int32_t y, RowTest test, const uint32_t* decided, const StateWindow& row) {
+    return walkScatterBits(f, r, seed, [&](int32_t y, RowTest test, const uint64_t* bits) {
         if (test != RowTest::Never)
-            packRow(decided, int32_t(r.x1 - r.x0), row, test == RowTest::Always,
-                    mask.bits.data() + size_t(y - r.y0) * mask.words);
-        mask.rowsDone.store(int32_t(y - r.y0 + 1), std::memory_order_release);
-        mask.rowsDone.notify_all();
+            std::memcpy(mask.bits.data() + size_t(y - r.y0) * mask.words, bits, mask.words * 8);
+        const int32_t done = int32_t(y - r.y0 + 1);
+        mask.rowsDone.store(done, std::memory_order_release);
+        // Waking a thread costs the walk a call into the system: a band
+        // that has caught up sleeps until a batch of rows is ready (the
+        // last ones come with the release).
+        if (done % kRowsPerWake == 0)
+            mask.rowsDone.notify_all();
     });
 }
 

@@ -527,3 +527,56 @@ TEST(Transitions, RowPoolDoesEveryPartOnce)
         EXPECT_TRUE(check(40));
     }
 }
+
+// The scatter effects drawn the fast way against the plain way, frame by
+// frame through a transition: the same bytes from dofx and from
+// dofxToScreen, and the generator left in the same state. The sizes give
+// regions whose widths are not whole vectors or words, grids whose column
+// pitch ph is odd, tiny, at the largest the fast way takes (255) and beyond
+// it (300, where J passes 255 late in the transition), so that frames on
+// both sides of every switch between the ways are made.
+TEST(Transitions, ScatterFastEqualsPlain)
+{
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{1021, 767}, {333, 250}, {97, 1100}, {23, 21}, {64, 40}, {90, 5100}, {41, 6000}};
+    const int T = 1000;
+    // Sparse early on, where a frame draws little, dense towards the end.
+    std::vector<int> times;
+    for (int e = 0; e < T; e += e < 900 ? 37 : 9)
+        times.push_back(e);
+    times.push_back(T);
+    for (const Size& size : sizes) {
+        const Pair p = noisyPair(size.w, size.h, uint32_t(size.w + 3 * size.h));
+        DibGuard fast = picture(size.w, size.h), plain = picture(size.w, size.h);
+        QImage fastScreen, plainScreen;
+        for (const int effect : {21, 26, 27, 28, 29})
+            for (const int e : times) {
+                const std::string name = frameName(effect, size.w, size.h, e, T);
+                const uint32_t start = uint32_t(e) * 2654435761u + uint32_t(effect);
+                uint32_t fastSeed = start, plainSeed = start;
+                {
+                    const PlainPaths paths(false);
+                    platform::RandSeed = start;
+                    show::dofx(fast.get(), p.a.get(), p.b.get(), e, T, effect);
+                    show::dofxToScreen(fastScreen, p.a.get(), p.b.get(), e, T, effect, fastSeed);
+                }
+                const uint32_t fastDofxSeed = platform::RandSeed;
+                {
+                    const PlainPaths paths(true);
+                    platform::RandSeed = start;
+                    show::dofx(plain.get(), p.a.get(), p.b.get(), e, T, effect);
+                    show::dofxToScreen(plainScreen, p.a.get(), p.b.get(), e, T, effect, plainSeed);
+                }
+                ASSERT_EQ(firstDifference(fast.get(), plain.get(), size.w, size.h), "") << name;
+                ASSERT_EQ(fastDofxSeed, platform::RandSeed) << name;
+                ASSERT_EQ(firstScreenDifference(fastScreen, asScreenBytes(plain.get()), size.w, size.h), "")
+                    << name;
+                ASSERT_EQ(firstScreenDifference(plainScreen, asScreenBytes(plain.get()), size.w, size.h), "")
+                    << name;
+                ASSERT_EQ(fastSeed, plainSeed) << name;
+                ASSERT_EQ(fastSeed, fastDofxSeed) << name;
+            }
+    }
+}
