@@ -37,6 +37,11 @@ QImage* ShowHost::screenImage()
 
 void ShowHost::presentScreen() {}
 
+bool ShowHost::hasScreenImage() const
+{
+    return false;
+}
+
 int SilentShowHost::sendMci(const QString&, char* buffer, int length)
 {
     if (buffer && length > 0)
@@ -278,7 +283,7 @@ void ShowPlayback::prepareSurfaces()
 
 bool ShowPlayback::screenDirect() const
 {
-    return !ExportMode && m_host.screenImage();
+    return !ExportMode && m_host.hasScreenImage();
 }
 
 void ShowPlayback::prepareSlideChange()

@@ -46,10 +46,13 @@ public:
     virtual void setCursorHidden(bool hidden) = 0;
     // The image the window shows, for a transition frame to be made in
     // place (Format_RGB32, top-down, the surface's size once written), or
-    // null when frames come through present only (the default). Once it
-    // is written the engine calls presentScreen.
+    // null when frames come through present only (the default). The frame
+    // writes every pixel, so what it holds before need not be the frame
+    // shown. Once it is written the engine calls presentScreen.
     virtual QImage* screenImage();
     virtual void presentScreen();
+    // Whether screenImage gives an image (asked without taking it).
+    virtual bool hasScreenImage() const;
 };
 
 // A host without a window: a surface of a fixed size, no sound and no

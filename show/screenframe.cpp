@@ -43,6 +43,12 @@ QImage& ScreenFrame::image() const
     return m_image;
 }
 
+QImage& ScreenFrame::imageToWrite()
+{
+    m_composed = QImage();
+    return m_image;
+}
+
 void ScreenFrame::imageWritten()
 {
     m_composed = QImage();

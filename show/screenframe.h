@@ -27,6 +27,9 @@ public:
     // The screen image, the composed frame converted into it first; the
     // frame is what is written into it from now on.
     QImage& image() const;
+    // The screen image to be written whole (what it holds is left as it
+    // is: the composed frame is not converted into it).
+    QImage& imageToWrite();
     // After image() was written to (and maybe resized): the frame is it.
     void imageWritten();
     void clear();

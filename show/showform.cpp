@@ -514,7 +514,7 @@ void TShowForm::present(const platform::GdiBitmap& frame)
 
 QImage* TShowForm::screenImage()
 {
-    return &m_frame.image();
+    return &m_frame.imageToWrite();
 }
 
 void TShowForm::presentScreen()

@@ -118,6 +118,7 @@ private:
     void prepareSound(const QString& file) override;
     void setCursorHidden(bool hidden) override;
     QImage* screenImage() override;
+    bool hasScreenImage() const override { return true; }
     void presentScreen() override;
 
     void FormCreate();
