@@ -49,6 +49,16 @@ QImage& ScreenFrame::imageToWrite()
     return m_image;
 }
 
+void ScreenFrame::prepare(QSize size)
+{
+    if (size.isEmpty() || (m_image.size() == size && m_image.format() == QImage::Format_RGB32))
+        return;
+    if (!m_composed.isNull() || !m_size.isEmpty())
+        return; // a frame is shown from it
+    m_image = QImage(size, QImage::Format_RGB32);
+    m_image.fill(Qt::black);
+}
+
 void ScreenFrame::imageWritten()
 {
     m_composed = QImage();

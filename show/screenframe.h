@@ -30,6 +30,10 @@ public:
     // The screen image to be written whole (what it holds is left as it
     // is: the composed frame is not converted into it).
     QImage& imageToWrite();
+    // Makes the screen image w x h device pixels and touches its memory,
+    // so the first transition frame does not wait for it (nothing shown
+    // changes).
+    void prepare(QSize size);
     // After image() was written to (and maybe resized): the frame is it.
     void imageWritten();
     void clear();

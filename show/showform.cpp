@@ -165,8 +165,10 @@ void TShowForm::FormCreate()
     auto* box = new ShowPaintBox(m_frame, this);
     // A window gets its size as it shows, after the show began.
     box->resized = [this] {
-        if (m_playback && !m_closing)
+        if (m_playback && !m_closing) {
+            m_frame.prepare(surfaceSize());
             m_playback->SurfaceResized();
+        }
     };
     ShowPaintBox1 = box;
     Panel1 = new QWidget(this);
