@@ -1,8 +1,15 @@
 #include "platform/cpu.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 
@@ -60,6 +67,20 @@ bool UseSse2()
 bool UseSsse3()
 {
     return processorHasSsse3() && !PlainPathsOnly();
+}
+
+void SetBackgroundPriority()
+{
+#if defined(__linux__)
+    // A thread's nice value is its own on Linux; 10 leaves it about a tenth
+    // of a core that a thread of the default priority wants too. A program
+    // started with less priority keeps it.
+    const id_t thread = id_t(syscall(SYS_gettid));
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0 && now < 10)
+        (void)setpriority(PRIO_PROCESS, thread, 10);
+#endif
 }
 
 } // namespace platform

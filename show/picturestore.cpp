@@ -1,5 +1,7 @@
 #include "show/picturestore.h"
 
+#include "platform/cpu.h"
+
 #include "platform/filecopy.h"
 #include "platform/settings.h"
 #include "raster/codec.h"
@@ -794,6 +796,8 @@ int reductionFor(PictureStore::Impl& s, StoredPicture& p, int32_t width, int32_t
 
 void runJobs(PictureStore::Impl& s)
 {
+    // Copies are made ahead of need: a show's frames come first.
+    platform::SetBackgroundPriority();
     std::unique_lock lock(s.jobsMutex);
     for (;;) {
         s.jobsChanged.wait(lock, [&] { return !s.jobs.empty() && !s.heldForTest; });

@@ -1,6 +1,7 @@
 #include "show/playback.h"
 
 #include "platform/clock.h"
+#include "platform/cpu.h"
 #include "platform/random.h"
 #include "platform/settings.h"
 #include "raster/rasterio.h"
@@ -601,6 +602,7 @@ void ShowPlayback::startAhead(int32_t width, int32_t height)
     m_aheadJob = std::async(std::launch::async, [&slides = std::as_const(m_slides), next, width, height, spiral,
                                                  seed = ShowSeed, desktop = DesktopWidthOverride,
                                                  inputs = std::move(inputs)]() mutable {
+        platform::SetBackgroundPriority(); // the window's frames come first
         if (spiral)
             prepareSpiralTable(width, height);
         AheadWork work;
