@@ -462,7 +462,7 @@ void ShowPlayback::PaintCycle(double subMs)
     if (again) {
         c = DescribeComposition(m_slides, CurrentIndex, at);
     } else if (m_aheadValid && inputs == m_aheadInputs && m_ahead.width() == width && m_ahead.height() == height) {
-        // Composed ahead while the slide before stood still.
+        // Composed ahead while the slide before showed.
         std::swap(WorkBitmap, m_ahead);
         m_aheadValid = false;
         // A picture on a path was scaled for it: the frames that move it
