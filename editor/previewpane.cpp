@@ -191,7 +191,6 @@ void SlidePreviewPane::playZoom()
     const show::TSlideRecord& head = *m_show.slide(uint32_t(show::CollageGroup(m_show.Slides, selected).First));
     m_layout.playFrom(uint32_t(std::max(head.TransTime, 0)) + 1);
     m_zoomPlay = true;
-    Repaint();
 }
 
 void SlidePreviewPane::Timer1Timer()

@@ -43,7 +43,8 @@ public:
     // on, it starts playing now.
     void StartPreView();
     // After a zoom was changed: when the effect preview is on, the zoom
-    // plays from its start view, without the transition. While a zoom
+    // plays from its start view, without the transition (from the next
+    // Repaint on). While a zoom
     // plays, its pictures show their moving view and the views are not
     // marked; a press of the mouse ends it.
     void playZoom();

@@ -528,8 +528,10 @@ void SettingsPage::ZoomEasingListChange()
 {
     const uint8_t easing = ZoomEasingList->currentIndex() == 1 ? show::zeSmooth : show::zeLinear;
     writeSelected([&](TSlideRecord& s) { s.ZoomEasing = easing; });
-    if (!m_host.UpdateGuard())
+    if (!m_host.UpdateGuard()) {
         m_preview->playZoom();
+        m_preview->Repaint();
+    }
 }
 
 // Every selected slide with a picture gets a zoom towards its detail, in

@@ -1,7 +1,6 @@
 #include "show/picturestore.h"
 
 #include "platform/cpu.h"
-
 #include "platform/filecopy.h"
 #include "platform/settings.h"
 #include "raster/codec.h"

@@ -2,7 +2,6 @@
 
 #include "platform/clock.h"
 #include "raster/rasterio.h"
-#include "show/rowpool.h"
 
 #include <QApplication>
 #include <QCloseEvent>
