@@ -6,6 +6,7 @@
 #include <cstring>
 
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -75,6 +76,12 @@ void SetBackgroundPriority()
     // A thread's nice value is its own on Linux; 10 leaves it about a tenth
     // of a core that a thread of the default priority wants too. A program
     // started with less priority keeps it.
+    // As a batch thread it also never takes the core from the thread that
+    // wakes it: asking for a picture in the middle of a frame would
+    // otherwise hand the frame's core to the decoder for a time slice.
+    const sched_param batch{};
+    if (sched_getscheduler(0) == SCHED_OTHER)
+        (void)sched_setscheduler(0, SCHED_BATCH, &batch);
     const id_t thread = id_t(syscall(SYS_gettid));
     errno = 0;
     const int now = getpriority(PRIO_PROCESS, thread);

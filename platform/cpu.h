@@ -21,8 +21,8 @@ bool UseSsse3();
 
 // Makes the calling thread give way to the program's other threads when the
 // cores are busy (work done ahead in the background, while the window's
-// thread must make a frame in time); it runs as fast as before when they
-// are idle.
+// thread must make a frame in time), and never take the core from the
+// thread that wakes it; it runs as fast as before when they are idle.
 void SetBackgroundPriority();
 
 } // namespace platform
