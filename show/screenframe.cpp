@@ -53,8 +53,8 @@ void ScreenFrame::prepare(QSize size)
 {
     if (size.isEmpty() || (m_image.size() == size && m_image.format() == QImage::Format_RGB32))
         return;
-    if (!m_composed.isNull() || !m_size.isEmpty())
-        return; // a frame is shown from it
+    if (m_composed.isNull() && !m_size.isEmpty())
+        return; // the frame shown is this image
     m_image = QImage(size, QImage::Format_RGB32);
     m_image.fill(Qt::black);
 }

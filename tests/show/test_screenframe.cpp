@@ -91,3 +91,30 @@ TEST(ScreenFrame, TheScreenImageIsTheComposedFrameConverted)
     frame.clear();
     EXPECT_TRUE(frame.isNull());
 }
+
+// The screen image is made at the window's size ahead of the first
+// transition frame while a composed frame (the black one a show starts
+// with) is shown, and left alone while it is itself the frame shown.
+TEST(ScreenFrame, TheScreenImageIsMadeAheadUnlessItIsShown)
+{
+    ScreenFrame frame;
+    QImage black(100, 30, QImage::Format_BGR888);
+    black.fill(Qt::black);
+    frame.setComposed(black);
+    frame.prepare(QSize(400, 300));
+    EXPECT_EQ(frame.size(), QSize(100, 30)); // still the composed frame
+    const QImage& made = frame.imageToWrite();
+    ASSERT_EQ(made.size(), QSize(400, 300));
+    EXPECT_EQ(made.format(), QImage::Format_RGB32);
+    EXPECT_EQ(made.pixel(0, 0), 0xFF000000u);
+    EXPECT_EQ(made.pixel(399, 299), 0xFF000000u);
+
+    frame.imageToWrite().fill(0xFF123456u); // a transition frame
+    frame.imageWritten();
+    const uchar* shown = frame.imageToWrite().constBits();
+    frame.prepare(QSize(500, 400));
+    EXPECT_EQ(frame.size(), QSize(400, 300));
+    EXPECT_EQ(frame.imageToWrite().constBits(), shown);
+    EXPECT_EQ(frame.image().pixel(10, 10), 0xFF123456u);
+    frame.clear();
+}
