@@ -88,6 +88,9 @@ ShowPlayback::ShowPlayback(TDynaArray& slides, const TShowSettings& settings, Sh
     : m_slides(slides), m_settings(settings), m_host(host)
 {
     m_composeOptions.Scaled = &m_scaled;
+    // The pool's threads take the priority of the thread that starts them:
+    // the window's, not that of work done in the background.
+    RowPool::shared();
 }
 
 ShowPlayback::~ShowPlayback()
@@ -175,6 +178,8 @@ void ShowPlayback::composeFirstAhead()
         ComposeSlide(m_slides, CurrentIndex, width, height, 0, ShowSeed, m_ahead, DesktopWidthOverride);
     m_aheadSeed = c.SeedAfter;
     m_aheadValid = c.Composed && m_ahead.width() == width && m_ahead.height() == height;
+    // The first transition's target picture too, before the first frame.
+    m_fxNewIsAhead = m_aheadValid && makeFx(width, height) && readRows(m_ahead, m_fxNew) == height;
 }
 
 void ShowPlayback::SurfaceResized()
@@ -269,7 +274,9 @@ void ShowPlayback::prepareSurfaces()
     for (raster::TDibRecord* fx : {&m_fxOld, &m_fxNew, &m_fxOut})
         if (fx->Bits)
             std::memset(fx->Bits, 0, raster::DibSizeImage(*fx));
-    m_fxNewIsLast = m_fxOldIsLast = false;
+    m_fxNewIsLast = m_fxOldIsLast = m_fxNewIsAhead = false;
+    // The show comes in from black: that is the first start picture.
+    m_fxOldFilled = !m_prevFrameValid;
     // The spirals keep a table for the surface's size; it is made now
     // rather than in the first tick that needs it.
     bool spiral = false;
@@ -404,11 +411,15 @@ void ShowPlayback::releaseFx()
     release(m_fxOut);
     m_fxOldFilled = false;
     m_fxNewIsLast = false;
+    m_fxNewIsAhead = false;
     m_fxOldIsLast = false;
 }
 
 bool ShowPlayback::makeFx(int32_t width, int32_t height)
 {
+    // The target picture may be lent to the composition ahead.
+    if (m_aheadJob.valid() && !m_fxNew.Bits)
+        collectAhead(true);
     // The output picture only where the frame is not made in the window's
     // own image.
     const bool direct = screenDirect();
@@ -471,7 +482,8 @@ void ShowPlayback::PaintCycle(double subMs)
         ++m_aheadFramesShown;
         c = DescribeComposition(m_slides, CurrentIndex, at);
         m_seedAfterCompose = m_aheadSeed;
-        m_fxNewIsLast = m_exportIsLast = m_fxOldIsLast = false;
+        m_fxNewIsLast = std::exchange(m_fxNewIsAhead, false);
+        m_exportIsLast = m_fxOldIsLast = false;
     } else {
         c = ComposeSlide(m_slides, CurrentIndex, width, height, at, ShowSeed, WorkBitmap, DesktopWidthOverride,
                          m_composeOptions);
@@ -502,9 +514,11 @@ void ShowPlayback::PaintCycle(double subMs)
                 std::memset(m_fxOld.Bits, 0, bytes);
             m_fxOldFilled = true;
         }
-        if (!(again && m_fxNewIsLast))
+        // Taken with a screen composed ahead, m_fxNew holds it already.
+        if (!m_fxNewIsLast)
             readRows(composed, m_fxNew);
         m_fxNewIsLast = true;
+        m_fxNewIsAhead = false;
         uint32_t e = platform::GetTickCount() - SlideStart;
         const int32_t duration = c.TransTime;
         const int32_t step = e > uint32_t(std::max(duration, 0)) ? duration : int32_t(e);
@@ -599,19 +613,27 @@ void ShowPlayback::startAhead(int32_t width, int32_t height)
     // when the window's size is not the one the show began with.
     const int32_t effect = slideAt(m_slides, next).Effect;
     const bool spiral = EffectIsRandom(effect) || effect == 35 || effect == 36;
-    m_aheadJob = std::async(std::launch::async, [&slides = std::as_const(m_slides), next, width, height, spiral,
+    // The next transition's target picture is made there too, in m_fxNew,
+    // which no frame needs before the change (makeFx takes it back first).
+    raster::TDibRecord fx = std::exchange(m_fxNew, raster::TDibRecord{});
+    m_fxNewIsAhead = m_fxNewIsLast = false;
+    m_aheadJob = std::async(std::launch::async, [&slides = std::as_const(m_slides), next, width, height, spiral, fx,
                                                  seed = ShowSeed, desktop = DesktopWidthOverride,
                                                  inputs = std::move(inputs)]() mutable {
         platform::SetBackgroundPriority(); // the window's frames come first
+        const RowPool::OnThisThread alone; // and the pool's threads are theirs
+        AheadWork work;
+        work.Fx = fx;
         if (spiral)
             prepareSpiralTable(width, height);
-        AheadWork work;
         ComposeOptions options;
         options.Scaled = &work.Scaled;
         const Composition c = ComposeSlide(slides, next, width, height, 0, seed, work.Image, desktop, options);
         work.Inputs = std::move(inputs);
         work.SeedAfter = c.SeedAfter;
         work.Composed = c.Composed && work.Image.width() == width && work.Image.height() == height;
+        work.Filled = work.Composed && raster::DibWidth(work.Fx) == width && raster::DibHeight(work.Fx) == height &&
+                      readRows(work.Image, work.Fx) == height;
         return work;
     });
 }
@@ -629,6 +651,8 @@ void ShowPlayback::collectAhead(bool wait)
     m_aheadInputs = std::move(work.Inputs);
     m_aheadSeed = work.SeedAfter;
     m_aheadValid = work.Composed;
+    m_fxNew = work.Fx;
+    m_fxNewIsAhead = work.Composed && work.Filled;
 }
 
 // Puts a frame into ExportFrame: the transition's output, or the last

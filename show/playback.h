@@ -223,6 +223,9 @@ private:
     uint32_t m_seedAfterCompose = 0;
     // m_fxNew holds LastFrame's pixels; ExportFrame holds them.
     bool m_fxNewIsLast = false;
+    // m_fxNew holds m_ahead's pixels: the next transition's target picture
+    // is made with the screen composed ahead.
+    bool m_fxNewIsAhead = false;
     bool m_exportIsLast = false;
     // While a slide stands still the window has time to spare: the next
     // transition's start picture goes into m_fxOld (m_fxOldIsLast: it holds
@@ -244,6 +247,10 @@ private:
         ScaledPictures Scaled;
         uint32_t SeedAfter = 0;
         bool Composed = false;
+        // m_fxNew, lent to the thread, which fills it with Image's pixels
+        // (Filled) as the transition reads them.
+        raster::TDibRecord Fx{};
+        bool Filled = false;
     };
     std::future<AheadWork> m_aheadJob;
     CompositionInputs m_aheadJobInputs;

@@ -100,6 +100,13 @@ RowPool::~RowPool()
         t.join();
 }
 
+RowPool::OnThisThread::OnThisThread() : m_before(std::exchange(t_inJob, true)) {}
+
+RowPool::OnThisThread::~OnThisThread()
+{
+    t_inJob = m_before;
+}
+
 int RowPool::threads() const
 {
     return int(m_state->threads.size()) + 1;

@@ -38,6 +38,20 @@ public:
     // job any more.
     void run(int count, const std::function<void(int)>& part);
 
+    // While one lives, the jobs of the thread that made it are done on
+    // that thread alone: work in the background (a screen composed ahead)
+    // leaves the pool's threads to the window's frames.
+    class OnThisThread {
+    public:
+        OnThisThread();
+        ~OnThisThread();
+        OnThisThread(const OnThisThread&) = delete;
+        OnThisThread& operator=(const OnThisThread&) = delete;
+
+    private:
+        bool m_before;
+    };
+
 private:
     struct State;
     std::unique_ptr<State> m_state;
