@@ -67,9 +67,18 @@ void copyClipped(QImage& surface, const QImage& picture, int32_t x, int32_t y)
     if (target.isEmpty())
         return;
     const size_t bytes = size_t(target.width()) * 3;
-    for (int row = target.top(); row <= target.bottom(); ++row)
-        std::memcpy(surface.scanLine(row) + 3 * target.left(),
-                    picture.constScanLine(row - y) + 3 * (target.left() - x), bytes);
+    uint8_t* const top = surface.scanLine(0); // detached here, not in the threads
+    const qsizetype stride = surface.bytesPerLine();
+    const int rows = target.height();
+    RowPool& pool = RowPool::shared();
+    const int parts = std::clamp(rows / 64, 1, 4 * pool.threads());
+    pool.run(parts, [&](int part) {
+        const int first = target.top() + int(int64_t(rows) * part / parts);
+        const int last = target.top() + int(int64_t(rows) * (part + 1) / parts);
+        for (int row = first; row < last; ++row)
+            std::memcpy(top + stride * row + 3 * target.left(),
+                        picture.constScanLine(row - y) + 3 * (target.left() - x), bytes);
+    });
 }
 
 struct Placed {
@@ -327,45 +336,54 @@ void DrawShifted(QImage& surface, const QImage& picture, int32_t x, int32_t y, i
     const int32_t j0 = std::max(0, -y), j1 = std::min(rows, H - y);
     if (i0 >= i1 || j0 >= j1)
         return;
-    for (int32_t j = j0; j < j1; ++j) {
-        const uint8_t* up = j >= 1 && j - 1 < ph ? picture.constScanLine(j - 1) : nullptr;
-        const uint8_t* dn = j < ph ? picture.constScanLine(j) : nullptr;
-        uint8_t* d = surface.scanLine(y + j) + 3 * x;
-        const auto edge = [&](int32_t i) {
-            const bool left = i >= 1 && i - 1 < pw, right = i < pw;
-            for (int c = 0; c < 3; ++c) {
-                const uint32_t own = d[3 * i + c];
-                const uint32_t ul = up && left ? up[3 * (i - 1) + c] : own;
-                const uint32_t ur = up && right ? up[3 * i + c] : own;
-                const uint32_t dl = dn && left ? dn[3 * (i - 1) + c] : own;
-                const uint32_t dr = dn && right ? dn[3 * i + c] : own;
-                const uint32_t sum = (ul * wl + ur * wr) * wu + (dl * wl + dr * wr) * wd;
-                d[3 * i + c] = uint8_t((sum + 32768u) >> 16);
+    uint8_t* const surfaceTop = surface.scanLine(0); // detached here, not in the threads
+    const qsizetype surfaceStride = surface.bytesPerLine();
+    // The rows on every core: a picture on a path is drawn in every frame.
+    RowPool& pool = RowPool::shared();
+    const int parts = std::clamp((j1 - j0) / 32, 1, 4 * pool.threads());
+    pool.run(parts, [&](int part) {
+        const int32_t first = j0 + int32_t(int64_t(j1 - j0) * part / parts);
+        const int32_t last = j0 + int32_t(int64_t(j1 - j0) * (part + 1) / parts);
+        for (int32_t j = first; j < last; ++j) {
+            const uint8_t* up = j >= 1 && j - 1 < ph ? picture.constScanLine(j - 1) : nullptr;
+            const uint8_t* dn = j < ph ? picture.constScanLine(j) : nullptr;
+            uint8_t* d = surfaceTop + surfaceStride * (y + j) + 3 * x;
+            const auto edge = [&](int32_t i) {
+                const bool left = i >= 1 && i - 1 < pw, right = i < pw;
+                for (int c = 0; c < 3; ++c) {
+                    const uint32_t own = d[3 * i + c];
+                    const uint32_t ul = up && left ? up[3 * (i - 1) + c] : own;
+                    const uint32_t ur = up && right ? up[3 * i + c] : own;
+                    const uint32_t dl = dn && left ? dn[3 * (i - 1) + c] : own;
+                    const uint32_t dr = dn && right ? dn[3 * i + c] : own;
+                    const uint32_t sum = (ul * wl + ur * wr) * wu + (dl * wl + dr * wr) * wd;
+                    d[3 * i + c] = uint8_t((sum + 32768u) >> 16);
+                }
+            };
+            if (!(up && dn) || fx == 0) {
+                // The top and bottom rows blend with the surface; a shift by
+                // rows alone has no neighbour columns to mix.
+                if (up && dn) {
+                    const size_t from = size_t(3 * i0), to = size_t(3 * std::min(i1, pw));
+                    for (size_t k = from; k < to; ++k)
+                        d[k] = uint8_t((uint32_t(up[k]) * wu + uint32_t(dn[k]) * wd + 128u) >> 8);
+                    for (int32_t i = std::max(i0, pw); i < i1; ++i)
+                        edge(i);
+                } else {
+                    for (int32_t i = i0; i < i1; ++i)
+                        edge(i);
+                }
+                continue;
             }
-        };
-        if (!(up && dn) || fx == 0) {
-            // The top and bottom rows blend with the surface; a shift by
-            // rows alone has no neighbour columns to mix.
-            if (up && dn) {
-                const size_t from = size_t(3 * i0), to = size_t(3 * std::min(i1, pw));
-                for (size_t k = from; k < to; ++k)
-                    d[k] = uint8_t((uint32_t(up[k]) * wu + uint32_t(dn[k]) * wd + 128u) >> 8);
-                for (int32_t i = std::max(i0, pw); i < i1; ++i)
-                    edge(i);
-            } else {
-                for (int32_t i = i0; i < i1; ++i)
-                    edge(i);
-            }
-            continue;
+            // Inside the picture every tap is a picture pixel.
+            const int32_t a = std::max(i0, 1), b = std::min(i1, pw);
+            for (int32_t i = i0; i < std::min(a, i1); ++i)
+                edge(i);
+            mixInside(d, up, dn, size_t(3 * a), size_t(3 * std::max(a, b)), wl, wu);
+            for (int32_t i = std::max(a, b); i < i1; ++i)
+                edge(i);
         }
-        // Inside the picture every tap is a picture pixel.
-        const int32_t a = std::max(i0, 1), b = std::min(i1, pw);
-        for (int32_t i = i0; i < std::min(a, i1); ++i)
-            edge(i);
-        mixInside(d, up, dn, size_t(3 * a), size_t(3 * std::max(a, b)), wl, wu);
-        for (int32_t i = std::max(a, b); i < i1; ++i)
-            edge(i);
-    }
+    });
 }
 
 namespace {
