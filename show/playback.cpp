@@ -102,11 +102,16 @@ ShowPlayback::~ShowPlayback()
 
 void ShowPlayback::chooseEffect(int32_t index)
 {
-    // The choice is written into the list the composition ahead reads.
-    collectAhead(true);
     if (!m_seeded)
         m_effectSeed = platform::ClockSeed();
-    ChooseEffect(*ElementAt<TSlideRecord>(m_slides, uint32_t(index)), m_effectSeed);
+    TSlideRecord& slide = *ElementAt<TSlideRecord>(m_slides, uint32_t(index));
+    const int32_t chosen = EffectToRun(slide.Effect, m_effectSeed);
+    // The choice is written into the list the composition ahead reads: it
+    // is waited for when the choice changes what the list holds.
+    if (chosen != slide.EffectInUse) {
+        collectAhead(true);
+        slide.EffectInUse = chosen;
+    }
 }
 
 bool ShowPlayback::StartShow(std::optional<uint32_t> seed)
