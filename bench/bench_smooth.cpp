@@ -13,9 +13,14 @@
 // analyse: the frame log of a show window (LUMIVOX_FRAME_LOG: per presented
 // frame its show time, the moment it was on the screen and the ms it took
 // to make, until it was handed to the window; the rest, up to the moment
-// it was on the screen, is the painting). Frames less than 100 ms apart belong to one run of movement
-// (a transition or a picture on its path; a slide standing still makes no
-// new frame). Prints per log:
+// it was on the screen, is the painting; a refresh at which the window had
+// nothing new to show is marked "same"). Presented frames less than 100 ms
+// apart with no "same" refresh between them belong to one run of movement
+// (a transition or a picture on its path); their rate is the frames per
+// second. A refresh is late when the window comes to it more than 1.5
+// refreshes after it came to the one before, whether it then shows a new
+// frame or not (a slide standing still, or a path at its end until the
+// slide changes at the show's next tick, needs none). Prints per log:
 //
 //   frames 1234 make mean 3.1 max 7.4 ms; paint mean 2.0 max 4.1 ms; moving 20.1 s at 59.8 fps;
 //   late 0 (over 1.5 refreshes); longest step 17.0 ms
@@ -29,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -80,11 +86,15 @@ int analyse(const QString& path, double hz)
     }
     struct Frame {
         double show, presented, make;
+        bool same; // nothing new was shown
     };
     std::vector<Frame> frames;
     while (!file.atEnd()) {
         Frame f{};
-        if (std::sscanf(file.readLine().constData(), "%lf %lf %lf", &f.show, &f.presented, &f.make) == 3)
+        char mark[8] = {};
+        const int fields = std::sscanf(file.readLine().constData(), "%lf %lf %lf %7s", &f.show, &f.presented, &f.make, mark);
+        f.same = fields == 4 && std::strcmp(mark, "same") == 0;
+        if (fields >= 3)
             frames.push_back(f);
     }
     if (frames.empty()) {
@@ -93,27 +103,38 @@ int analyse(const QString& path, double hz)
     }
     const double interval = 1000.0 / (hz > 1 ? hz : 60.0);
     double makeSum = 0, makeMax = 0, paintSum = 0, paintMax = 0, moving = 0, longest = 0;
-    int64_t movingFrames = 0, late = 0;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        makeSum += frames[i].make;
-        makeMax = std::max(makeMax, frames[i].make);
-        const double paint = frames[i].presented - frames[i].show - frames[i].make;
+    int64_t shown = 0, movingFrames = 0, late = 0;
+    const Frame* last = nullptr; // the last refresh
+    for (const Frame& f : frames) {
+        // The window's pace: from one refresh it came to to the next.
+        if (last && f.show - last->show < 100) {
+            const double step = f.presented - last->presented;
+            longest = std::max(longest, step);
+            if (step > 1.5 * interval)
+                ++late;
+            // Movement: new frames one after the other.
+            if (!f.same && !last->same) {
+                moving += step;
+                ++movingFrames;
+            }
+        }
+        last = &f;
+        if (f.same)
+            continue;
+        ++shown;
+        makeSum += f.make;
+        makeMax = std::max(makeMax, f.make);
+        const double paint = f.presented - f.show - f.make;
         paintSum += paint;
         paintMax = std::max(paintMax, paint);
-        if (i == 0)
-            continue;
-        const double step = frames[i].presented - frames[i - 1].presented;
-        if (step >= 100)
-            continue;
-        moving += step;
-        ++movingFrames;
-        longest = std::max(longest, step);
-        if (step > 1.5 * interval)
-            ++late;
     }
-    std::printf("frames %zu make mean %.2f max %.2f ms; paint mean %.2f max %.2f ms; moving %.1f s at %.1f fps; late %lld (over 1.5 refreshes); "
+    if (shown == 0) {
+        std::printf("frames 0\n");
+        return 1;
+    }
+    std::printf("frames %lld make mean %.2f max %.2f ms; paint mean %.2f max %.2f ms; moving %.1f s at %.1f fps; late %lld (over 1.5 refreshes); "
                 "longest step %.1f ms\n",
-                frames.size(), makeSum / double(frames.size()), makeMax, paintSum / double(frames.size()), paintMax,
+                static_cast<long long>(shown), makeSum / double(shown), makeMax, paintSum / double(shown), paintMax,
                 moving / 1000.0,
                 moving > 0 ? double(movingFrames) * 1000.0 / moving : 0.0, static_cast<long long>(late), longest);
     return 0;

@@ -400,6 +400,10 @@ void TShowForm::FrameTimerTimer()
         m_presentedAt.push_back(begun);
         if (m_frameLog)
             std::fprintf(m_frameLog, "%.3f %.3f %.3f\n", begun, now, made - begun);
+    } else if (m_frameLog) {
+        // Nothing new to show at this refresh (a slide standing still, a
+        // path at its end before the slide changes): the window was on time.
+        std::fprintf(m_frameLog, "%.3f %.3f %.3f same\n", begun, now, made - begun);
     }
     m_nextDue = m_pacer.frameDone(begun, now);
     // The timer counts whole milliseconds: it fires at the due refresh's

@@ -76,7 +76,8 @@ public:
     // naming a file, each presented frame adds a line to it: its show time,
     // the moment it was on the screen (both in ms since the show started)
     // and the milliseconds it took to make (until it was handed to the
-    // window to paint).
+    // window to paint); a refresh with nothing new to show adds the same
+    // with " same" after it.
     bool smooth() const { return m_smooth; }
     const FramePacer& pacer() const { return m_pacer; }
     // When the next frame is due, in ms since the show started.
