@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -150,7 +151,9 @@ int main(int argc, char** argv)
         const show::PictureStoreSession store;
         const qsizetype one = args.indexOf(QStringLiteral("--transition"));
         const QStringList chosen = one > 0 && one + 1 < args.size() ? args[one + 1].split(u':') : QStringList();
-        return prepare(args[1], args[2], args.contains(QStringLiteral("--transitions")),
+        // A show's bare file name would be looked for beside the program.
+        return prepare(QFileInfo(args[1]).absoluteFilePath(), QFileInfo(args[2]).absoluteFilePath(),
+                       args.contains(QStringLiteral("--transitions")),
                        chosen.size() == 2 ? chosen[0].toInt() : 0, chosen.size() == 2 ? chosen[1].toInt() : 0);
     }
     if (args.size() == 3 && args[0] == QLatin1String("analyse"))
