@@ -1,4 +1,4 @@
-// bench_transitions [--screen] [--effects LIST] WIDTH HEIGHT [FRAMES] [ROUNDS]
+// bench_transitions [--screen] [--load] [--effects LIST] WIDTH HEIGHT [FRAMES] [ROUNDS]
 //
 // Times dofx for every effect 1..36 on two noisy 24-bit pictures of the
 // given size: FRAMES frames (default 25) spread evenly over a 1000 ms
@@ -26,6 +26,12 @@
 //
 //   peak VmHWM 152.3 MB
 //
+// --load times the frames while a competing thread of normal priority keeps
+// one core busy copying memory, about 30 MB every 16 ms (as the X server
+// copies a 4K frame while the show makes the next): the machine the show
+// really has. The first line then reads "load 30 MB per 16 ms"; the
+// load's two 33 MB buffers count in the peak memory printed at the end.
+//
 // --effects times only the effects of LIST, numbers and ranges separated by
 // commas ("21,26-29"); all 36 without it.
 //
@@ -41,13 +47,16 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -99,6 +108,57 @@ std::pair<double, double> timeFrames(int frames, int rounds, int duration, doubl
     return {sum / frames, worst};
 }
 
+// A thread that keeps one core busy with memory copies, about 30 MB every
+// 16 ms in pieces of 1 MB, spinning between them: what the X server does
+// to the cores while the show makes its frames.
+class CopyLoad {
+public:
+    CopyLoad()
+        : m_from(kFrameBytes, 1), m_to(kFrameBytes, 0), m_thread([this] { run(); })
+    {
+    }
+    ~CopyLoad()
+    {
+        m_stop.store(true, std::memory_order_relaxed);
+        m_thread.join();
+    }
+    CopyLoad(const CopyLoad&) = delete;
+    CopyLoad& operator=(const CopyLoad&) = delete;
+
+private:
+    static constexpr size_t kFrameBytes = size_t(3840) * 2160 * 4;
+    static constexpr size_t kPiece = size_t(1) << 20;
+
+    void run()
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto period = std::chrono::microseconds(16000);
+        auto start = Clock::now();
+        size_t at = 0;
+        while (!m_stop.load(std::memory_order_relaxed)) {
+            const auto now = Clock::now();
+            // The bytes due by now at 30 MB per period.
+            const double due = double(kFrameBytes) * double((now - start).count()) / double(
+                std::chrono::duration_cast<Clock::duration>(period).count());
+            if (double(m_copied) < due) {
+                const size_t n = std::min(kPiece, kFrameBytes - at);
+                std::memcpy(m_to.data() + at, m_from.data() + at, n);
+                m_copied += n;
+                at = at + n == kFrameBytes ? 0 : at + n;
+            }
+            if (now - start > std::chrono::seconds(1)) { // keep the sums small
+                start = now;
+                m_copied = 0;
+            }
+        }
+    }
+
+    std::vector<uint8_t> m_from, m_to;
+    size_t m_copied = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 void fillNoise(raster::TDibRecord& dib, uint32_t seed)
 {
     const uint32_t size = raster::DibSizeImage(dib);
@@ -115,6 +175,11 @@ int main(int argc, char** argv)
 {
     const bool screenMode = argc > 1 && std::strcmp(argv[1], "--screen") == 0;
     if (screenMode) {
+        --argc;
+        ++argv;
+    }
+    const bool loaded = argc > 1 && std::strcmp(argv[1], "--load") == 0;
+    if (loaded) {
         --argc;
         ++argv;
     }
@@ -139,7 +204,7 @@ int main(int argc, char** argv)
         argv += 2;
     }
     if (argc < 3) {
-        std::fprintf(stderr, "Aufruf: bench_transitions [--screen] [--effects LISTE] BREITE HOEHE [BILDER] [RUNDEN]\n");
+        std::fprintf(stderr, "Aufruf: bench_transitions [--screen] [--load] [--effects LISTE] BREITE HOEHE [BILDER] [RUNDEN]\n");
         return 1;
     }
     const int w = std::atoi(argv[1]), h = std::atoi(argv[2]);
@@ -159,6 +224,11 @@ int main(int argc, char** argv)
     fillNoise(b.get(), 2);
 
     const auto effects = show::transitionEffects();
+    std::unique_ptr<CopyLoad> load;
+    if (loaded) {
+        load = std::make_unique<CopyLoad>();
+        std::printf("load 30 MB per 16 ms\n");
+    }
     platform::GdiBitmap bitmap(w, h);
     QImage screen;
     for (int effect = 1; effect <= show::kTransitionEffectCount; ++effect) {

@@ -540,7 +540,10 @@ TEST(Transitions, ScatterFastEqualsPlain)
     struct Size {
         int w, h;
     };
-    const Size sizes[] = {{1021, 767}, {333, 250}, {97, 1100}, {23, 21}, {64, 40}, {90, 5100}, {41, 6000}};
+    // 5200 x 60: more than 255 grid columns (pw 260, K beyond a byte late
+    // in the transition) and a grid of three rows.
+    const Size sizes[] = {{1021, 767}, {333, 250}, {97, 1100}, {23, 21},  {64, 40},
+                          {90, 5100},  {41, 6000}, {5200, 60}};
     const int T = 1000;
     // Sparse early on, where a frame draws little, dense towards the end.
     std::vector<int> times;
@@ -577,6 +580,42 @@ TEST(Transitions, ScatterFastEqualsPlain)
                     << name;
                 ASSERT_EQ(fastSeed, plainSeed) << name;
                 ASSERT_EQ(fastSeed, fastDofxSeed) << name;
+            }
+    }
+}
+
+// The scatter effects made on one thread, as in work done in the background
+// or when the pool is busy with another caller: every part of the frame runs
+// in order on the calling thread, so the bands that copy by the walk's rows
+// must never wait for rows not walked yet. Frames of several shapes (many
+// rows, wide rows, a corner) give the same bytes and the same generator as
+// dofx.
+TEST(Transitions, ScatterOnOneThreadEqualsDofx)
+{
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{1021, 767}, {3000, 300}, {400, 2000}};
+    show::RowPool pool(1);
+    for (const Size& size : sizes) {
+        const Pair p = noisyPair(size.w, size.h, uint32_t(size.w ^ size.h));
+        DibGuard expected = picture(size.w, size.h);
+        for (const int effect : {21, 27})
+            for (const int e : {520, 1000}) {
+                const std::string name = frameName(effect, size.w, size.h, e, 1000);
+                const uint32_t start = uint32_t(e) * 40503u + uint32_t(effect);
+                platform::RandSeed = start;
+                show::dofx(expected.get(), p.a.get(), p.b.get(), e, 1000, effect);
+                QImage screen;
+                uint32_t seed = start;
+                // A job from inside a part does all its parts on the thread
+                // of that part, in order.
+                pool.run(2, [&](int part) {
+                    if (part == 1)
+                        show::dofxToScreen(screen, p.a.get(), p.b.get(), e, 1000, effect, seed);
+                });
+                ASSERT_EQ(firstScreenDifference(screen, asScreenBytes(expected.get()), size.w, size.h), "") << name;
+                EXPECT_EQ(seed, platform::RandSeed) << name;
             }
     }
 }
