@@ -20,7 +20,9 @@
 // second. A refresh is late when the window comes to it more than 1.5
 // refreshes after it came to the one before, whether it then shows a new
 // frame or not (a slide standing still, or a path at its end until the
-// slide changes at the show's next tick, needs none). Prints per log:
+// slide changes at the show's next tick, needs none), or when its new frame
+// reaches the screen more than a refresh after the window came to it.
+// Prints per log:
 //
 //   frames 1234 make mean 3.1 max 7.4 ms; paint mean 2.0 max 4.1 ms; moving 20.1 s at 59.8 fps;
 //   late 0 (over 1.5 refreshes); longest step 17.0 ms
@@ -107,15 +109,16 @@ int analyse(const QString& path, double hz)
     int64_t shown = 0, movingFrames = 0, late = 0;
     const Frame* last = nullptr; // the last refresh
     for (const Frame& f : frames) {
-        // The window's pace: from one refresh it came to to the next.
+        // The window's pace: from one refresh it came to to the next, and
+        // from there to the screen.
         if (last && f.show - last->show < 100) {
-            const double step = f.presented - last->presented;
+            const double step = f.show - last->show;
             longest = std::max(longest, step);
-            if (step > 1.5 * interval)
+            if (step > 1.5 * interval || (!f.same && f.presented - f.show > interval))
                 ++late;
             // Movement: new frames one after the other.
             if (!f.same && !last->same) {
-                moving += step;
+                moving += f.presented - last->presented;
                 ++movingFrames;
             }
         }
