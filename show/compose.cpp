@@ -69,13 +69,8 @@ void copyClipped(QImage& surface, const QImage& picture, int32_t x, int32_t y)
     const size_t bytes = size_t(target.width()) * 3;
     uint8_t* const top = surface.scanLine(0); // detached here, not in the threads
     const qsizetype stride = surface.bytesPerLine();
-    const int rows = target.height();
-    RowPool& pool = RowPool::shared();
-    const int parts = std::clamp(rows / 64, 1, 4 * pool.threads());
-    pool.run(parts, [&](int part) {
-        const int first = target.top() + int(int64_t(rows) * part / parts);
-        const int last = target.top() + int(int64_t(rows) * (part + 1) / parts);
-        for (int row = first; row < last; ++row)
+    RowPool::shared().runRows(target.height(), 64, 4, [&](int first, int last) {
+        for (int row = target.top() + first; row < target.top() + last; ++row)
             std::memcpy(top + stride * row + 3 * target.left(),
                         picture.constScanLine(row - y) + 3 * (target.left() - x), bytes);
     });
@@ -339,12 +334,8 @@ void DrawShifted(QImage& surface, const QImage& picture, int32_t x, int32_t y, i
     uint8_t* const surfaceTop = surface.scanLine(0); // detached here, not in the threads
     const qsizetype surfaceStride = surface.bytesPerLine();
     // The rows on every core: a picture on a path is drawn in every frame.
-    RowPool& pool = RowPool::shared();
-    const int parts = std::clamp((j1 - j0) / 32, 1, 4 * pool.threads());
-    pool.run(parts, [&](int part) {
-        const int32_t first = j0 + int32_t(int64_t(j1 - j0) * part / parts);
-        const int32_t last = j0 + int32_t(int64_t(j1 - j0) * (part + 1) / parts);
-        for (int32_t j = first; j < last; ++j) {
+    RowPool::shared().runRows(j1 - j0, 32, 4, [&](int first, int last) {
+        for (int32_t j = j0 + first; j < j0 + last; ++j) {
             const uint8_t* up = j >= 1 && j - 1 < ph ? picture.constScanLine(j - 1) : nullptr;
             const uint8_t* dn = j < ph ? picture.constScanLine(j) : nullptr;
             uint8_t* d = surfaceTop + surfaceStride * (y + j) + 3 * x;
@@ -692,11 +683,7 @@ void DrawView(QImage& surface, const PixelPlane& source, double left, double top
     uint8_t* const surfaceTop = surface.scanLine(0); // detached here, not in the threads
     const qsizetype surfaceStride = surface.bytesPerLine();
     const auto sourceRow = [&](int32_t r) { return source.Top + source.Stride * r; };
-    RowPool& pool = RowPool::shared();
-    const int32_t count = j1 - j0;
-    const int parts = std::clamp(count / 32, 1, 4 * pool.threads());
-    pool.run(parts, [&](int part) {
-        const int32_t first = int32_t(int64_t(count) * part / parts), last = int32_t(int64_t(count) * (part + 1) / parts);
+    RowPool::shared().runRows(j1 - j0, 32, 4, [&](int first, int last) {
         for (int32_t r = first; r < last; ++r) {
             const Tap& t = rows[size_t(r)];
             const RowPair pair{sourceRow(t.First), sourceRow(t.Second), 128u - uint32_t(t.Weight), uint32_t(t.Weight)};

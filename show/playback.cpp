@@ -66,10 +66,8 @@ int readRows(const platform::GdiBitmap& bitmap, raster::TDibRecord& dib)
         return 0;
     const size_t stride = size_t(dib.BytesPerRow);
     auto* bits = static_cast<uint8_t*>(dib.Bits);
-    const int bands = std::clamp(height / 64, 1, 2 * RowPool::shared().threads());
     std::atomic<int> rows{0};
-    RowPool::shared().run(bands, [&](int band) {
-        const int first = int(int64_t(height) * band / bands), last = int(int64_t(height) * (band + 1) / bands);
+    RowPool::shared().runRows(height, 64, 2, [&](int first, int last) {
         rows += bitmap.readDibRows24(first, last - first, bits + size_t(first) * stride);
     });
     return rows;

@@ -100,6 +100,14 @@ RowPool::~RowPool()
         t.join();
 }
 
+void RowPool::runRows(int rows, int minRows, int partsPerThread, const std::function<void(int, int)>& part)
+{
+    if (rows <= 0)
+        return;
+    const int parts = std::clamp(rows / std::max(minRows, 1), 1, std::max(partsPerThread, 1) * threads());
+    run(parts, [&](int k) { part(int(int64_t(rows) * k / parts), int(int64_t(rows) * (k + 1) / parts)); });
+}
+
 RowPool::OnThisThread::OnThisThread() : m_before(std::exchange(t_inJob, true)) {}
 
 RowPool::OnThisThread::~OnThisThread()

@@ -37,6 +37,10 @@ public:
     // part throws, the exception is thrown here, once no thread is in the
     // job any more.
     void run(int count, const std::function<void(int)>& part);
+    // Rows [0, rows) as one job: parts of minRows rows or more, at most
+    // partsPerThread of them for each thread; part(first, last) does rows
+    // [first, last).
+    void runRows(int rows, int minRows, int partsPerThread, const std::function<void(int, int)>& part);
 
     // While one lives, the jobs of the thread that made it are done on
     // that thread alone: work in the background (a screen composed ahead)

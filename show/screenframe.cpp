@@ -101,11 +101,8 @@ void ScreenFrame::copyTo(QImage& target, QPoint offset, const QRegion& region) c
     const uchar* const in = from.constBits();
     const qsizetype inStride = from.bytesPerLine();
     const bool composed = from.format() == QImage::Format_BGR888;
-    const int bands = std::clamp(rows / 64, 1, 4 * RowPool::shared().threads());
-    RowPool::shared().run(bands, [&](int band) {
-        // Band b takes rows [b, b + 1) * rows / bands of all the parts laid
-        // end to end.
-        const int first = int(int64_t(rows) * band / bands), last = int(int64_t(rows) * (band + 1) / bands);
+    // The rows of all the parts laid end to end.
+    RowPool::shared().runRows(rows, 64, 4, [&](int first, int last) {
         int at = 0;
         for (const Rows& p : parts) {
             for (int k = std::max(first, at); k < std::min(last, at + p.height); ++k) {
