@@ -35,6 +35,20 @@ bool processorHasSsse3()
 #endif
 }
 
+bool processorHasAvx512()
+{
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi") &&
+                            __builtin_cpu_supports("bmi2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+std::atomic<bool> g_avx512Allowed{true};
+
 } // namespace
 
 bool PlainPathsOnly()
@@ -68,6 +82,16 @@ bool UseSse2()
 bool UseSsse3()
 {
     return processorHasSsse3() && !PlainPathsOnly();
+}
+
+bool UseAvx512()
+{
+    return processorHasAvx512() && g_avx512Allowed.load(std::memory_order_relaxed) && !PlainPathsOnly();
+}
+
+void SetAvx512Allowed(bool allowed)
+{
+    g_avx512Allowed.store(allowed, std::memory_order_relaxed);
 }
 
 void SetBackgroundPriority()

@@ -18,6 +18,11 @@ void ResetPlainPaths();
 // are forced.
 bool UseSse2();
 bool UseSsse3();
+// AVX-512 with byte shuffles across the vector (F, BW, VBMI) and BMI1/2,
+// unless the plain versions are forced or a test turned it off, which
+// leaves the SSSE3 versions to run.
+bool UseAvx512();
+void SetAvx512Allowed(bool allowed);
 
 // Makes the calling thread give way to the program's other threads when the
 // cores are busy (work done ahead in the background, while the window's

@@ -477,6 +477,12 @@ void bgrRowToRgb32Plain(const uint8_t* in, uint32_t* out, int width)
         out[x] = 0xFF000000u | uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
 }
 
+void bgrPickToRgb32Plain(const uint8_t* a, const uint8_t* b, uint64_t take, uint32_t* out, int n, int from)
+{
+    for (int i = from; i < n; ++i)
+        bgrRowToRgb32Plain(((take >> i) & 1 ? b : a) + 3 * i, out + i, 1);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 // The same, four pixels per shuffle.
 __attribute__((target("ssse3"))) void bgrRowToRgb32Ssse3(const uint8_t* in, uint32_t* out, int width)
@@ -491,12 +497,96 @@ __attribute__((target("ssse3"))) void bgrRowToRgb32Ssse3(const uint8_t* in, uint
     }
     bgrRowToRgb32Plain(in + 3 * x, out + x, width - x);
 }
+
+// Four 32-bit lanes set or clear by the 4 bits of the index.
+alignas(16) constexpr std::array<std::array<uint32_t, 4>, 16> kLaneMasks = [] {
+    std::array<std::array<uint32_t, 4>, 16> m{};
+    for (size_t i = 0; i < 16; ++i)
+        for (size_t k = 0; k < 4; ++k)
+            m[i][k] = (i >> k) & 1 ? ~0u : 0u;
+    return m;
+}();
+
+__attribute__((target("ssse3"))) void bgrPickToRgb32Ssse3(const uint8_t* a, const uint8_t* b, uint64_t take,
+                                                           uint32_t* out, int n)
+{
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    int i = 0;
+    // Each load reads 16 bytes for 4 pixels (12 bytes): stop while 16 remain.
+    for (; 3 * (i + 4) + 4 <= 3 * n; i += 4) {
+        const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks[(take >> i) & 15].data()));
+        const __m128i va = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 3 * i)), order);
+        const __m128i vb = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 3 * i)), order);
+        const __m128i px = _mm_xor_si128(va, _mm_and_si128(_mm_xor_si128(va, vb), m));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(px, alpha));
+    }
+    bgrPickToRgb32Plain(a, b, take, out, n, i);
+}
+#endif
+
+#if defined(__x86_64__)
+// GCC 12's AVX-512 headers start some vectors from an undefined value,
+// which its own analysis then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+// n (1 to 16) pixels from in, reading their bytes only, as a vector of
+// 0xFFRRGGBB words.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i bgrToRgb32Sixteen(const uint8_t* in, int n)
+{
+    alignas(64) static constexpr std::array<uint8_t, 64> kOrder = [] {
+        std::array<uint8_t, 64> o{};
+        for (uint8_t k = 0; k < 16; ++k) {
+            o[4 * k] = uint8_t(3 * k);
+            o[4 * k + 1] = uint8_t(3 * k + 1);
+            o[4 * k + 2] = uint8_t(3 * k + 2);
+            o[4 * k + 3] = uint8_t(3 * k); // replaced by the alpha
+        }
+        return o;
+    }();
+    const __m512i order = _mm512_load_si512(static_cast<const void*>(kOrder.data()));
+    const __m512i bytes = _mm512_maskz_loadu_epi8((uint64_t(1) << (3 * n)) - 1, in);
+    return _mm512_or_si512(_mm512_permutexvar_epi8(order, bytes), _mm512_set1_epi32(int(0xFF000000u)));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void bgrPickToRgb32Avx512(const uint8_t* a, const uint8_t* b,
+                                                                                 uint64_t take, uint32_t* out, int n)
+{
+    for (int i = 0; i < n; i += 16) {
+        const int count = std::min(16, n - i);
+        const __m512i px = _mm512_mask_blend_epi32(__mmask16(take >> i), bgrToRgb32Sixteen(a + 3 * i, count),
+                                                   bgrToRgb32Sixteen(b + 3 * i, count));
+        _mm512_mask_storeu_epi32(out + i, __mmask16((1u << count) - 1), px);
+    }
+}
+
+// The same, sixteen pixels per shuffle.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void bgrRowToRgb32Avx512(const uint8_t* in, uint32_t* out,
+                                                                                int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16)
+        _mm512_storeu_si512(out + x, bgrToRgb32Sixteen(in + 3 * x, 16));
+    if (x < width)
+        _mm512_mask_storeu_epi32(out + x, __mmask16((1u << (width - x)) - 1),
+                                 bgrToRgb32Sixteen(in + 3 * x, width - x));
+}
+
+#pragma GCC diagnostic pop
 #endif
 
 } // namespace
 
 void BgrRowToRgb32(const uint8_t* in, uint32_t* out, int width)
 {
+#if defined(__x86_64__)
+    if (UseAvx512()) {
+        bgrRowToRgb32Avx512(in, out, width);
+        return;
+    }
+#endif
 #if defined(__x86_64__) || defined(__i386__)
     if (UseSsse3()) {
         bgrRowToRgb32Ssse3(in, out, width);
@@ -504,6 +594,24 @@ void BgrRowToRgb32(const uint8_t* in, uint32_t* out, int width)
     }
 #endif
     bgrRowToRgb32Plain(in, out, width);
+}
+
+void BgrPickToRgb32(const uint8_t* a, const uint8_t* b, uint64_t take, uint32_t* out, int n)
+{
+    n = std::clamp(n, 0, 64);
+#if defined(__x86_64__)
+    if (UseAvx512()) {
+        bgrPickToRgb32Avx512(a, b, take, out, n);
+        return;
+    }
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+    if (UseSsse3()) {
+        bgrPickToRgb32Ssse3(a, b, take, out, n);
+        return;
+    }
+#endif
+    bgrPickToRgb32Plain(a, b, take, out, n, 0);
 }
 
 void GdiBitmap::toScreenImage(QImage& out) const
@@ -516,13 +624,8 @@ void GdiBitmap::toScreenImage(QImage& out) const
         out = QImage(m_image.size(), QImage::Format_RGB32);
     if (out.isNull())
         return;
-    auto convert = bgrRowToRgb32Plain;
-#if defined(__x86_64__) || defined(__i386__)
-    if (UseSsse3())
-        convert = bgrRowToRgb32Ssse3;
-#endif
     for (int y = 0; y < m_image.height(); ++y)
-        convert(m_image.constScanLine(y), reinterpret_cast<uint32_t*>(out.scanLine(y)), m_image.width());
+        BgrRowToRgb32(m_image.constScanLine(y), reinterpret_cast<uint32_t*>(out.scanLine(y)), m_image.width());
 }
 
 int GdiBitmap::writeDibRows(int firstScan, int lines, const void* bits, const BITMAPINFO* info)

@@ -132,6 +132,9 @@ private:
 // the screen's Format_RGB32: the conversion toScreenImage makes, on the
 // processor's fast path where there is one.
 void BgrRowToRgb32(const uint8_t* in, uint32_t* out, int width);
+// n pixels (at most 64) the same way, pixel i from b where bit i of take is
+// set, otherwise from a.
+void BgrPickToRgb32(const uint8_t* a, const uint8_t* b, uint64_t take, uint32_t* out, int n);
 
 // What a device does; the drawing calls below dispatch to it. Concrete
 // devices override the queries and the transfers; a transfer that a device

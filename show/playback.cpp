@@ -441,6 +441,19 @@ bool ShowPlayback::makeFx(int32_t width, int32_t height)
     return true;
 }
 
+void ShowPlayback::NextFrameAt(uint32_t likely, uint32_t beside)
+{
+    if (!m_scatterRun || !Smooth || Paused || m_scatterRun->SlideStart != SlideStart)
+        return;
+    const ScatterRun& run = *m_scatterRun;
+    // Past the transition's time the slide shows as it stands.
+    std::vector<ScatterFrame> frames;
+    for (const uint32_t tick : {likely, beside})
+        if (const uint32_t at = tick - run.SlideStart; at <= uint32_t(std::max(run.Duration, 0)))
+            frames.push_back({run.Width, run.Height, int32_t(at), run.Duration, run.Effect, run.Seed});
+    m_scatterAhead.prepare(frames);
+}
+
 void ShowPlayback::PaintCycle(double subMs)
 {
     // Nothing to show before the first pictures are there. Played smoothly,
@@ -531,8 +544,9 @@ void ShowPlayback::PaintCycle(double subMs)
         QImage* direct = ExportMode ? nullptr : m_host.screenImage();
         if (direct) {
             uint32_t seed = m_seedAfterCompose;
-            dofxToScreen(*direct, m_fxOld, m_fxNew, step, duration, c.EffectInUse, seed);
+            dofxToScreen(*direct, m_fxOld, m_fxNew, step, duration, c.EffectInUse, seed, &m_scatterAhead);
             m_host.presentScreen();
+            m_scatterRun = ScatterRun{width, height, duration, c.EffectInUse, m_seedAfterCompose, SlideStart};
         } else {
             const uint32_t saved = platform::RandSeed;
             platform::RandSeed = m_seedAfterCompose;
@@ -546,6 +560,8 @@ void ShowPlayback::PaintCycle(double subMs)
                 keepExportFrame(&m_fxOut, nullptr);
         }
     } else {
+        m_scatterRun.reset();
+        m_scatterAhead.clear();
         m_host.present(composed);
         if (ExportMode && !(again && m_exportIsLast))
             keepExportFrame(nullptr, &composed);

@@ -10,6 +10,7 @@
 #include "raster/dibrecord.h"
 #include "show/compose.h"
 #include "show/slide.h"
+#include "show/transitions.h"
 
 #include <QImage>
 #include <QSize>
@@ -114,6 +115,12 @@ public:
     // window gets its final size as it shows, after StartShow) the screens
     // are made and the first one composed again at the new size.
     void SurfaceResized();
+    // Played smoothly, the window's next frame is most likely made when
+    // the clock reads `likely`, otherwise `beside`. While a scatter effect
+    // runs, the draws of the frame for each are begun now, on a thread of
+    // their own, so the frame only copies by them.
+    void NextFrameAt(uint32_t likely, uint32_t beside);
+    const ScatterAhead& scatterAhead() const { return m_scatterAhead; }
 
     void gotonextpic();
     void gotoprevpic();
@@ -254,6 +261,14 @@ private:
     };
     std::future<AheadWork> m_aheadJob;
     CompositionInputs m_aheadJobInputs;
+    // The draws of a scatter effect's next frames, and the transition the
+    // last frame showed (while one shows in the window).
+    ScatterAhead m_scatterAhead;
+    struct ScatterRun {
+        int32_t Width = 0, Height = 0, Duration = 0, Effect = 0;
+        uint32_t Seed = 0, SlideStart = 0;
+    };
+    std::optional<ScatterRun> m_scatterRun;
     platform::GdiBitmap m_screen, m_spareScreen;
     bool m_musicOpen = false;
     bool m_cursorHidden = false;

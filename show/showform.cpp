@@ -270,6 +270,8 @@ bool TShowForm::BeginShow(TDynaArray& slides, const TShowSettings& settings)
         const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
         m_pacer = FramePacer(s ? s->refreshRate() : 0.0);
         m_nextDue = 0.0;
+        m_timerDue = 0.0;
+        m_timerLate = 0.3;
         m_presentedAt.clear();
         const QByteArray log = qgetenv("LUMIVOX_FRAME_LOG");
         if (!log.isEmpty() && !m_frameLog)
@@ -408,7 +410,27 @@ void TShowForm::FrameTimerTimer()
     m_nextDue = m_pacer.frameDone(begun, now);
     // The timer counts whole milliseconds: it fires at the due refresh's
     // millisecond, and the frame is made for the moment it fires.
-    FrameTimer.start(int(std::max(0.0, std::floor(m_nextDue - now))));
+    const int wait = int(std::max(0.0, std::floor(m_nextDue - now)));
+    FrameTimer.start(wait);
+    // The timer comes a little after its time, by about as much as it came
+    // late this time: the next frame is most likely made for the clock's
+    // millisecond then, or the one beside it when that is near.
+    const double lateBy = begun - m_timerDue;
+    if (lateBy >= 0.0 && lateBy < 4.0)
+        m_timerLate += (lateBy - m_timerLate) / 8.0;
+    m_timerDue = now + wait;
+    if (m_playback && !m_closing)
+        expectNextFrame(m_timerDue);
+}
+
+void TShowForm::expectNextFrame(double due)
+{
+    const double expected = due + m_timerLate;
+    const double whole = std::floor(expected);
+    const double part = expected - whole;
+    const uint32_t likely = m_startTick + uint32_t(whole);
+    const uint32_t beside = part > 0.6 ? likely + 1 : part < 0.4 ? likely - 1 : likely;
+    m_playback->NextFrameAt(likely, beside);
 }
 
 void TShowForm::stopFrames()

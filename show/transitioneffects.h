@@ -6,6 +6,7 @@
 // Only the engine's own files include this header.
 
 #include "show/transitionrows.h"
+#include "show/transitions.h"
 
 #include <atomic>
 
@@ -67,13 +68,59 @@ struct ScatterMask {
 // effects (and surfaces without a grid, where the scatter draws nothing)
 // return false.
 bool planScatter(const Frame& f, int32_t effect, ScatterMask& mask);
+// The region planScatter would give, without the room for the bits.
+bool scatterRegion(const Frame& f, int32_t effect, Region& region);
 
 // Makes the frame's draws into a mask from planScatter, from seed in the
 // rules' order, and returns the state they leave. Each row is released to
 // waitForRows as soon as it is done, though a thread asleep in it is woken
 // only once per batch of rows; when the call ends, all rows are released
 // and every waiter woken, whether it ends by returning or by an exception.
-uint32_t drawScatter(const Frame& f, uint32_t seed, ScatterMask& mask);
+// With stop given, the walk ends with ScatterStopped thrown as soon as it
+// finds *stop set after a row (the rows not done are then all zero).
+struct ScatterStopped {};
+uint32_t drawScatter(const Frame& f, uint32_t seed, ScatterMask& mask, const std::atomic<bool>* stop = nullptr);
+
+// The frame of a width x height surface at elapsed ms of a transition of
+// duration ms, with every quantity of the rules worked out and no pictures.
+Frame frameOfSize(int32_t width, int32_t height, int32_t elapsed, int32_t duration);
+
+} // namespace show::transition
+
+namespace show {
+
+// The draws of one scatter frame made by a ScatterAhead: the mask, which a
+// frame copies by as its rows come, and the generator's state they leave.
+struct ScatterAhead::Draws {
+    // What the draws depend on.
+    int32_t W = 0, H = 0, J = 0, K = 0;
+    transition::Region region{};
+    uint32_t seed = 0;
+
+    transition::ScatterMask mask;
+    uint32_t seedAfter = 0; // once done
+    std::atomic<bool> done{false};
+    // Set to end a walk no frame waits for.
+    std::atomic<bool> stop{false};
+
+    // Whether these are the draws of frame f from seed, for an effect whose
+    // region is r.
+    bool serve(const transition::Frame& f, const transition::Region& r, uint32_t from) const
+    {
+        return f.W == W && f.H == H && f.J == J && f.K == K && from == seed && r.x0 == region.x0 &&
+               r.x1 == region.x1 && r.y0 == region.y0 && r.y1 == region.y1;
+    }
+    // Returns the generator's state once the draws are all made.
+    uint32_t waitForSeed() const
+    {
+        done.wait(false, std::memory_order_acquire);
+        return seedAfter;
+    }
+};
+
+} // namespace show
+
+namespace show::transition {
 
 // transitioneffects.cpp
 void fxNone(const Frame& f); // the start picture, also for numbers without an effect

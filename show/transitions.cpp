@@ -21,6 +21,42 @@
 
 namespace show {
 
+namespace transition {
+
+Frame frameOfSize(int32_t W, int32_t H, int32_t elapsed, int32_t duration)
+{
+    Frame f;
+    f.W = W;
+    f.H = H;
+    f.y0 = 0;
+    f.y1 = H;
+    f.T = std::max(duration, 1);
+    f.e = std::clamp(elapsed, 0, f.T);
+    // Products with the elapsed time are formed wide so that long transitions
+    // cannot overflow; every quotient fits in 32 bits.
+    const int64_t e = f.e, T = f.T;
+    f.L = int32_t(e * 1024 / T);
+    f.pw = W / 20;
+    f.ph = H / 20;
+    f.K = int32_t(f.pw * e / T);
+    f.J = int32_t(f.ph * e / T);
+    f.cx = int32_t(uint32_t(W) >> 1);
+    f.cy = int32_t(uint32_t(H) >> 1);
+    f.N = int32_t(std::nearbyint(0.8 * double(std::max(W, H))));
+    f.Rg = int32_t(f.N * e / T);
+    f.Rs = int32_t((T - e) * f.N / T);
+    f.Q = int32_t(uint32_t(f.N) >> 2);
+    f.theta = double(f.e) * transition::kTwoPi / double(f.T);
+    f.m = int32_t(uint32_t(f.L * 20) >> 10);
+    f.s = H / 80;
+    f.t = H / 40;
+    f.K1 = int32_t(uint32_t(f.L * 80) >> 10);
+    f.J1 = std::min(f.K1, 40);
+    return f;
+}
+
+} // namespace transition
+
 namespace {
 
 using namespace transition;
@@ -87,37 +123,11 @@ bool inputsFit(const TDibRecord& oldPic, const TDibRecord& newPic)
 // rows to be filled; the output is left to the caller.
 TransitionFrame frameOf(const TDibRecord& oldPic, const TDibRecord& newPic, int32_t elapsed, int32_t duration)
 {
-    const int32_t W = raster::DibWidth(oldPic), H = raster::DibHeight(oldPic);
-    TransitionFrame f;
+    TransitionFrame f =
+        frameOfSize(raster::DibWidth(oldPic), raster::DibHeight(oldPic), elapsed, duration);
     f.a = oldPic.Bits;
     f.b = newPic.Bits;
     f.stride = size_t(oldPic.BytesPerRow);
-    f.W = W;
-    f.H = H;
-    f.y0 = 0;
-    f.y1 = H;
-    f.T = std::max(duration, 1);
-    f.e = std::clamp(elapsed, 0, f.T);
-    // Products with the elapsed time are formed wide so that long transitions
-    // cannot overflow; every quotient fits in 32 bits.
-    const int64_t e = f.e, T = f.T;
-    f.L = int32_t(e * 1024 / T);
-    f.pw = W / 20;
-    f.ph = H / 20;
-    f.K = int32_t(f.pw * e / T);
-    f.J = int32_t(f.ph * e / T);
-    f.cx = int32_t(uint32_t(W) >> 1);
-    f.cy = int32_t(uint32_t(H) >> 1);
-    f.N = int32_t(std::nearbyint(0.8 * double(std::max(W, H))));
-    f.Rg = int32_t(f.N * e / T);
-    f.Rs = int32_t((T - e) * f.N / T);
-    f.Q = int32_t(uint32_t(f.N) >> 2);
-    f.theta = double(f.e) * transition::kTwoPi / double(f.T);
-    f.m = int32_t(uint32_t(f.L * 20) >> 10);
-    f.s = H / 80;
-    f.t = H / 40;
-    f.K1 = int32_t(uint32_t(f.L * 80) >> 10);
-    f.J1 = std::min(f.K1, 40);
     return f;
 }
 
@@ -148,7 +158,7 @@ void dofx(TDibRecord& out, const TDibRecord& oldPic, const TDibRecord& newPic, i
 }
 
 void dofxToScreen(QImage& out, const TDibRecord& oldPic, const TDibRecord& newPic, int32_t elapsed,
-                  int32_t duration, int32_t effect, uint32_t& seed)
+                  int32_t duration, int32_t effect, uint32_t& seed, ScatterAhead* ahead)
 {
     if (!inputsFit(oldPic, newPic))
         return;
@@ -165,34 +175,41 @@ void dofxToScreen(QImage& out, const TDibRecord& oldPic, const TDibRecord& newPi
     const TransitionEffect& chosen = effectOf(effect);
     // The scatter effects' draws are one chain through the frame: one part
     // walks it, from the bottom row up, while the bands, bottom first, copy
-    // by its outcome as its rows come.
+    // by its outcome as its rows come. Draws made ahead, or under way, take
+    // the walk's place.
+    const std::shared_ptr<const ScatterAhead::Draws> made = ahead ? ahead->take(f, chosen.number, seed) : nullptr;
     transition::ScatterMask mask;
-    const bool scatter = transition::planScatter(f, chosen.number, mask);
-    if (scatter)
+    const bool scatter = !made && transition::planScatter(f, chosen.number, mask);
+    if (made)
+        f.scatter = &made->mask;
+    else if (scatter)
         f.scatter = &mask;
 
     if (int64_t(W) * H < kBandsFrom) {
         if (scatter)
             seed = transition::drawScatter(f, seed, mask);
         chosen.render(f);
-        return;
+    } else {
+        RowPool& pool = RowPool::shared();
+        const int bands = std::min(H, 4 * pool.threads());
+        const int first = scatter ? 1 : 0; // the parts before the bands
+        // Parts are handed out in order, so the walk has begun before any
+        // band waits for it; on one thread the walk is done before the first
+        // band.
+        pool.run(first + bands, [&](int index) {
+            if (index < first) {
+                seed = transition::drawScatter(f, seed, mask);
+                return;
+            }
+            const int band = index - first;
+            TransitionFrame part = f;
+            part.y0 = int32_t(int64_t(H) * band / bands);
+            part.y1 = int32_t(int64_t(H) * (band + 1) / bands);
+            chosen.render(part);
+        });
     }
-    RowPool& pool = RowPool::shared();
-    const int bands = std::min(H, 4 * pool.threads());
-    const int first = scatter ? 1 : 0; // the parts before the bands
-    // Parts are handed out in order, so the walk has begun before any band
-    // waits for it; on one thread the walk is done before the first band.
-    pool.run(first + bands, [&](int index) {
-        if (index < first) {
-            seed = transition::drawScatter(f, seed, mask);
-            return;
-        }
-        const int band = index - first;
-        TransitionFrame part = f;
-        part.y0 = int32_t(int64_t(H) * band / bands);
-        part.y1 = int32_t(int64_t(H) * (band + 1) / bands);
-        chosen.render(part);
-    });
+    if (made)
+        seed = made->waitForSeed();
 }
 
 } // namespace show

@@ -12,6 +12,7 @@
 #include "raster/dibrecord.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 class QImage;
@@ -72,8 +73,60 @@ void dofx(TDibRecord& out, const TDibRecord& oldPic, const TDibRecord& newPic, i
 // such as the frame a window still shows, keeps its pixels), and it is a
 // null image when there is no memory for one. elapsed and duration are
 // taken as dofx takes them.
+//
+// With ahead given, a frame of a scatter effect whose draws ahead has made
+// or is making (see ScatterAhead) copies by them as they come instead of
+// drawing itself; the bytes and the generator's state are the same.
+class ScatterAhead;
 void dofxToScreen(QImage& out, const TDibRecord& oldPic, const TDibRecord& newPic, int32_t elapsed,
-                  int32_t duration, int32_t effect, uint32_t& seed);
+                  int32_t duration, int32_t effect, uint32_t& seed, ScatterAhead* ahead = nullptr);
+
+// A scatter effect's frame (21, 26 to 29) is one chain of draws through the
+// whole surface, which only one thread can walk: at 4K that is most of the
+// frame's time. The chain depends on the surface's size, the time into the
+// transition, its length, the effect and the generator's state, not on the
+// pictures, so a thread of its own can walk it for the frame the window
+// shows next while the window paints this one.
+struct ScatterFrame {
+    int32_t width = 0, height = 0; // the surface
+    int32_t elapsed = 0, duration = 0;
+    int32_t effect = 0;
+    uint32_t seed = 0; // the generator's state the frame draws from
+};
+
+class ScatterAhead {
+public:
+    ScatterAhead();
+    // Waits for the draws under way.
+    ~ScatterAhead();
+    ScatterAhead(const ScatterAhead&) = delete;
+    ScatterAhead& operator=(const ScatterAhead&) = delete;
+
+    // Begins the draws of each frame of `frames` that are not made or under
+    // way already, in turn; the draws of any other frame are dropped unless
+    // under way. Frames that draw alike (the same draws at two times) are
+    // made once; frames of other effects, or of surfaces too small for the
+    // effects' grid, are passed over. The thread is started at the first
+    // call and has the caller's priority.
+    void prepare(std::span<const ScatterFrame> frames);
+    // Drops every frame's draws that are not under way.
+    void clear();
+    // The frames whose draws have been begun so far, and of those, the ones
+    // a frame has taken.
+    uint64_t begun() const;
+    uint64_t taken() const;
+
+    // One frame's draws (engine-internal).
+    struct Draws;
+    // For dofxToScreen: the draws of the frame f of effect from seed when
+    // they are made or under way, otherwise null (draws not begun yet are
+    // dropped, the caller draws itself).
+    std::shared_ptr<const Draws> take(const TransitionFrame& f, int32_t effect, uint32_t seed);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // The two spirals ("Spirale" and "Zackenspirale") draw from a table of each
 // pixel's first progress value, which depends on the surface size alone. The

@@ -1,6 +1,7 @@
 #include "show/transitioneffects.h"
 
 #include "platform/cpu.h"
+#include "platform/gdi.h"
 
 #include <array>
 #include <numeric>
@@ -315,43 +316,16 @@ void packRow(const uint32_t* v, int32_t n, const StateWindow& row, bool isMask, 
 }
 
 // n pixels by the bits of word (bit i: pixel i from b, else from a) to
-// the output at o; avail pixels of the row start at a and b, n of them or
-// more.
-void pixelsByBitsPlain(const Frame& f, uint64_t word, const uint8_t* a, const uint8_t* b, uint8_t* o, int32_t n,
-                       int32_t from)
+// the output at o.
+void pixelsByBits(const Frame& f, uint64_t word, const uint8_t* a, const uint8_t* b, uint8_t* o, int32_t n)
 {
-    for (int32_t i = from; i < n; ++i)
-        putPixels(f, o + size_t(i) * size_t(f.oBytes), ((word >> i) & 1 ? b : a) + size_t(i) * 3, 1);
-}
-
-#if defined(LUMIVOX_SCATTER_SSSE3)
-// Four 32-bit lanes set or clear by the 4 bits of the index.
-alignas(16) constexpr std::array<std::array<uint32_t, 4>, 16> kLaneMasks = [] {
-    std::array<std::array<uint32_t, 4>, 16> m{};
-    for (size_t i = 0; i < 16; ++i)
-        for (size_t k = 0; k < 4; ++k)
-            m[i][k] = (i >> k) & 1 ? ~0u : 0u;
-    return m;
-}();
-
-__attribute__((target("ssse3"))) void pixelsByBitsRgb32Ssse3(uint64_t word, const uint8_t* a, const uint8_t* b,
-                                                              uint8_t* o, int32_t n, int32_t avail)
-{
-    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
-    int32_t i = 0;
-    // Each load reads 16 bytes for 4 pixels (12 bytes): stop while 16 remain.
-    for (; i + 4 <= n && 3 * (i + 4) + 4 <= 3 * avail; i += 4) {
-        const __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks[(word >> i) & 15].data()));
-        const __m128i va = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 3 * i)), order);
-        const __m128i vb = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 3 * i)), order);
-        const __m128i px = _mm_xor_si128(va, _mm_and_si128(_mm_xor_si128(va, vb), m));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4 * i), _mm_or_si128(px, alpha));
+    if (f.oBytes == 4) {
+        platform::BgrPickToRgb32(a, b, word, reinterpret_cast<uint32_t*>(o), n);
+        return;
     }
-    for (; i < n; ++i)
-        pixelsToRgb32(((word >> i) & 1 ? b : a) + size_t(i) * 3, o + size_t(i) * 4, 1);
+    for (int32_t i = 0; i < n; ++i)
+        std::memcpy(o + size_t(i) * 3, ((word >> i) & 1 ? b : a) + size_t(i) * 3, 3);
 }
-#endif
 
 // The call's rows from the mask of new pixels.
 void scatterFromMask(const Frame& f, const ScatterMask& mask)
@@ -361,9 +335,6 @@ void scatterFromMask(const Frame& f, const ScatterMask& mask)
     copyRows(f, f.a, 0, int32_t(r.y0));
     copyRows(f, f.a, int32_t(r.y1), f.H);
     const int32_t yEnd = std::min(int32_t(r.y1), f.y1);
-#if defined(LUMIVOX_SCATTER_SSSE3)
-    const bool fast = f.oBytes == 4 && platform::UseSsse3();
-#endif
     int32_t rowsDone = 0;
     for (int32_t y = std::max(int32_t(r.y0), f.y0); y < yEnd; ++y) {
         if (rowsDone <= y - int32_t(r.y0))
@@ -384,12 +355,8 @@ void scatterFromMask(const Frame& f, const ScatterMask& mask)
                 putPixels(f, o, a + px * 3, size_t(count));
             else if (word == all)
                 putPixels(f, o, b + px * 3, size_t(count));
-#if defined(LUMIVOX_SCATTER_SSSE3)
-            else if (fast)
-                pixelsByBitsRgb32Ssse3(word, a + px * 3, b + px * 3, o, count, f.W - x0 - at);
-#endif
             else
-                pixelsByBitsPlain(f, word, a + px * 3, b + px * 3, o, count, 0);
+                pixelsByBits(f, word, a + px * 3, b + px * 3, o, count);
         }
     }
 }
@@ -417,14 +384,6 @@ void scatterFromMask(const Frame& f, const ScatterMask& mask)
 // pixels to a vector. The chain from pixel to pixel is then left with
 // picking a bit: an and and an add, two cycles a pixel. The outcome is
 // exactly the draws' in the rules' order, bit for bit.
-
-bool hasAvx512()
-{
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi") &&
-                            __builtin_cpu_supports("bmi2");
-    return has;
-}
 
 // The largest J the bytes hold.
 constexpr int32_t kWideMaxJ = 255;
@@ -745,8 +704,7 @@ uint32_t walkScatterBits(const Frame& f, const Region& region, uint32_t seed, Ro
     // transition). The numbers of the first test are bytes: J up to 255.
     const auto drawn = std::count_if(columns.begin(), columns.end(),
                                      [](const ColumnTest& c) { return c.width != uint64_t(1) << 32; });
-    if (anyColumn && 5 * drawn >= 3 * int64_t(n) && f.J <= kWideMaxJ && !platform::PlainPathsOnly() &&
-        hasAvx512()) {
+    if (anyColumn && 5 * drawn >= 3 * int64_t(n) && f.J <= kWideMaxJ && platform::UseAvx512()) {
         const WideColumns wide = wideColumns(f, region);
         // Each pixel takes at most two draws; the reads reach up to 32
         // bytes beyond, the second tests' words 64 bits more.
@@ -797,7 +755,7 @@ void fxScatter(const Frame& f, const Region& region)
         std::memcpy(o + size_t(x1) * 3, f.a + off + size_t(x1) * 3, size_t(f.W - x1) * 3);
     };
 #if defined(LUMIVOX_SCATTER_AVX512)
-    if (!platform::PlainPathsOnly() && hasAvx512()) {
+    if (platform::UseAvx512()) {
         *f.seed = walkScatterBits(f, region, *f.seed, [&](int32_t y, RowTest test, const uint64_t* bits) {
             if (test == RowTest::Never) {
                 copyRows(f, f.a, y, y + 1);
@@ -835,15 +793,22 @@ void fxScatterCorner(const Frame& f, int32_t corner)
 
 } // namespace
 
-bool planScatter(const Frame& f, int32_t effect, ScatterMask& mask)
+bool scatterRegion(const Frame& f, int32_t effect, Region& region)
 {
     if (!hasGrid(f))
         return false;
     if (effect == 21)
-        mask.region = wholeSurface(f);
+        region = wholeSurface(f);
     else if (effect >= 26 && effect <= 29)
-        mask.region = cornerRegion(f, effect - 26);
+        region = cornerRegion(f, effect - 26);
     else
+        return false;
+    return true;
+}
+
+bool planScatter(const Frame& f, int32_t effect, ScatterMask& mask)
+{
+    if (!scatterRegion(f, effect, mask.region))
         return false;
     const Region& r = mask.region;
     mask.words = size_t(r.x1 - r.x0 + 63) / 64;
@@ -856,7 +821,7 @@ bool planScatter(const Frame& f, int32_t effect, ScatterMask& mask)
 // them.
 constexpr int32_t kRowsPerWake = 16;
 
-uint32_t drawScatter(const Frame& f, uint32_t seed, ScatterMask& mask)
+uint32_t drawScatter(const Frame& f, uint32_t seed, ScatterMask& mask, const std::atomic<bool>* stop)
 {
     const Region& r = mask.region;
     // Whoever waits for rows is let go however the walk ends.
@@ -878,6 +843,8 @@ uint32_t drawScatter(const Frame& f, uint32_t seed, ScatterMask& mask)
         // last ones come with the release).
         if (done % kRowsPerWake == 0)
             mask.rowsDone.notify_all();
+        if (stop && stop->load(std::memory_order_relaxed))
+            throw ScatterStopped{};
     });
 }
 

@@ -422,22 +422,76 @@ TEST(Gdi, PrinterPagesGetThePicture)
     }
 }
 
+// The conversion to the screen's format on each of the processor's paths:
+// AVX-512 (where there is one), SSSE3 and the plain one, for rows that end
+// anywhere in a vector.
+enum class Paths { Widest, Ssse3, Plain };
+
+struct PathsInForce {
+    explicit PathsInForce(Paths paths)
+    {
+        platform::SetPlainPathsOnly(paths == Paths::Plain);
+        platform::SetAvx512Allowed(paths == Paths::Widest);
+    }
+    ~PathsInForce()
+    {
+        platform::ResetPlainPaths();
+        platform::SetAvx512Allowed(true);
+    }
+};
+
+const char* pathsName(Paths paths)
+{
+    return paths == Paths::Widest ? "widest" : paths == Paths::Ssse3 ? "ssse3" : "plain";
+}
+
 TEST(Gdi, ScreenImagesHaveTheBitmapsColours)
 {
-    for (const bool plain : {false, true})
-    for (int width : {1, 3, 4, 5, 7, 16, 17, 33}) {
-        SCOPED_TRACE(testing::Message() << width << (plain ? " plain" : " fast"));
-        platform::SetPlainPathsOnly(plain);
-        platform::GdiBitmap bitmap(width, 3);
-        for (int y = 0; y < 3; ++y) {
-            uint8_t* row = bitmap.image().scanLine(y);
-            for (int i = 0; i < 3 * width; ++i)
-                row[i] = uint8_t(i * 37 + y * 11 + width);
+    for (const Paths paths : {Paths::Widest, Paths::Ssse3, Paths::Plain})
+        for (int width : {1, 3, 4, 5, 7, 15, 16, 17, 33, 47, 64, 65, 1029}) {
+            SCOPED_TRACE(testing::Message() << width << " " << pathsName(paths));
+            platform::GdiBitmap bitmap(width, 3);
+            for (int y = 0; y < 3; ++y) {
+                uint8_t* row = bitmap.image().scanLine(y);
+                for (int i = 0; i < 3 * width; ++i)
+                    row[i] = uint8_t(i * 37 + y * 11 + width);
+            }
+            QImage screen(5, 5, QImage::Format_RGB32); // a size that must be replaced
+            {
+                const PathsInForce inForce(paths);
+                bitmap.toScreenImage(screen);
+            }
+            ASSERT_EQ(screen.format(), QImage::Format_RGB32);
+            EXPECT_EQ(screen, bitmap.image().convertToFormat(QImage::Format_RGB32));
         }
-        QImage screen(5, 5, QImage::Format_RGB32); // a size that must be replaced
-        bitmap.toScreenImage(screen);
-        ASSERT_EQ(screen.format(), QImage::Format_RGB32);
-        platform::ResetPlainPaths();
-        EXPECT_EQ(screen, bitmap.image().convertToFormat(QImage::Format_RGB32));
-    }
+}
+
+// Pixels picked from two rows by bits: each from the row its bit names, and
+// nothing written beyond the n asked for. The rows hold exactly n pixels,
+// so a read beyond them shows under the address sanitizer.
+TEST(Gdi, PickedPixelsComeFromTheRowTheirBitNames)
+{
+    uint64_t bits = 0x9E3779B97F4A7C15ull;
+    for (const Paths paths : {Paths::Widest, Paths::Ssse3, Paths::Plain})
+        for (int n = 0; n <= 64; ++n) {
+            SCOPED_TRACE(testing::Message() << n << " " << pathsName(paths));
+            bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+            const uint64_t take = n % 16 == 0 ? (n % 32 == 0 ? 0 : ~uint64_t(0)) : bits;
+            std::vector<uint8_t> a(size_t(3 * n)), b(size_t(3 * n));
+            for (size_t i = 0; i < a.size(); ++i) {
+                a[i] = uint8_t(i * 7 + 1);
+                b[i] = uint8_t(i * 13 + 200);
+            }
+            std::vector<uint32_t> out(size_t(n) + 1, 0x12345678u);
+            {
+                const PathsInForce inForce(paths);
+                platform::BgrPickToRgb32(a.data(), b.data(), take, out.data(), n);
+            }
+            for (int i = 0; i < n; ++i) {
+                const uint8_t* from = ((take >> i) & 1 ? b.data() : a.data()) + 3 * i;
+                const uint32_t want = 0xFF000000u | uint32_t(from[2]) << 16 | uint32_t(from[1]) << 8 | from[0];
+                ASSERT_EQ(out[size_t(i)], want) << "pixel " << i;
+            }
+            EXPECT_EQ(out[size_t(n)], 0x12345678u) << "written beyond the pixels";
+        }
 }

@@ -495,6 +495,10 @@ TEST(ShowForm, ASmoothFrameIsTheVideoExportsFrameAtThatTime)
             form.FrameTimerTimer();
             shown.push_back({t, form.screenFrame().copy()});
         }
+        // Frames of the scatter effects take the draws begun for them after
+        // the frame before: here, with frames every 17 ms rather than at
+        // the refreshes the window expects, 20 of 48.
+        EXPECT_GE(form.playback()->scatterAhead().taken(), 15u);
         form.FinishShow();
     }
     ASSERT_GT(shown.size(), 150u);

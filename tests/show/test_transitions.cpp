@@ -619,3 +619,53 @@ TEST(Transitions, ScatterOnOneThreadEqualsDofx)
             }
     }
 }
+
+// The draws of scatter frames made ahead on a thread of their own: a frame
+// that finds its draws made, under way or not begun yet gives dofx's bytes
+// and generator; draws made for any other frame (another K at the same J,
+// another seed, size or corner) are never taken, and the frame then draws
+// itself.
+TEST(Transitions, ScatterDrawsMadeAheadEqualDofx)
+{
+    constexpr int W = 1021, H = 767, T = 1000; // pw 51, ph 38
+    const Pair p = noisyPair(W, H, 4242);
+    DibGuard expected = picture(W, H);
+    show::ScatterAhead ahead;
+    struct Case {
+        std::vector<show::ScatterFrame> prepared;
+        int effect, e;
+        uint32_t seed;
+        bool taken;
+        const char* what;
+    };
+    auto frame = [](int effect, int e, uint32_t seed, int taller = 0) {
+        return show::ScatterFrame{W, H + taller, e, T, effect, seed};
+    };
+    const Case cases[] = {
+        {{frame(21, 500, 7)}, 21, 500, 7, true, "prepared"},
+        {{frame(21, 500, 7)}, 21, 500, 7, true, "made by then, taken again"},
+        {{frame(21, 500, 7), frame(21, 520, 7)}, 21, 520, 7, true, "second in line"},
+        {{frame(21, 500, 7)}, 21, 510, 7, false, "J 19 both, K 25 against 26"},
+        {{frame(21, 500, 7)}, 21, 500, 8, false, "another seed"},
+        {{frame(21, 500, 7, 1)}, 21, 500, 7, false, "another size"},
+        {{frame(26, 700, 9)}, 26, 700, 9, true, "a corner"},
+        {{frame(26, 700, 9)}, 29, 700, 9, false, "another corner"},
+        {{frame(28, 990, 3), frame(27, 990, 3)}, 27, 990, 3, true, "a corner, second in line"},
+        {{frame(21, 1000, 5)}, 21, 1000, 5, true, "the end"},
+        {{frame(2, 500, 7)}, 21, 500, 7, false, "no scatter effect: nothing made"},
+    };
+    uint64_t taken = 0;
+    QImage screen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ahead.prepare(c.prepared);
+        platform::RandSeed = c.seed;
+        show::dofx(expected.get(), p.a.get(), p.b.get(), c.e, T, c.effect);
+        uint32_t seed = c.seed;
+        show::dofxToScreen(screen, p.a.get(), p.b.get(), c.e, T, c.effect, seed, &ahead);
+        ASSERT_EQ(firstScreenDifference(screen, asScreenBytes(expected.get()), W, H), "");
+        EXPECT_EQ(seed, platform::RandSeed);
+        taken += c.taken ? 1 : 0;
+        EXPECT_EQ(ahead.taken(), taken);
+    }
+}
