@@ -52,7 +52,10 @@ struct ScatterAhead::State {
             lock.unlock();
             try {
                 d->seedAfter = transition::drawScatter(f, d->seed, d->mask, &d->stop);
-            } catch (const transition::ScatterStopped&) {
+                d->complete = true;
+            } catch (...) {
+                // Stopped, or short of memory: a frame waiting for these
+                // draws makes its own.
             }
             d->done.store(true, std::memory_order_release);
             d->done.notify_all();

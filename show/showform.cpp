@@ -419,18 +419,13 @@ void TShowForm::FrameTimerTimer()
     if (lateBy >= 0.0 && lateBy < 4.0)
         m_timerLate += (lateBy - m_timerLate) / 8.0;
     m_timerDue = now + wait;
-    if (m_playback && !m_closing)
-        expectNextFrame(m_timerDue);
-}
-
-void TShowForm::expectNextFrame(double due)
-{
-    const double expected = due + m_timerLate;
+    const double expected = m_timerDue + m_timerLate;
     const double whole = std::floor(expected);
     const double part = expected - whole;
     const uint32_t likely = m_startTick + uint32_t(whole);
     const uint32_t beside = part > 0.6 ? likely + 1 : part < 0.4 ? likely - 1 : likely;
-    m_playback->NextFrameAt(likely, beside);
+    if (m_playback && !m_closing)
+        m_playback->NextFrameAt(likely, beside);
 }
 
 void TShowForm::stopFrames()

@@ -147,9 +147,6 @@ private:
     // whole (ms).
     double m_timerDue = 0.0;
     double m_timerLate = 0.3;
-    // Tells the show when its next frame is likely made: the timer is due
-    // to fire at `due` (show time).
-    void expectNextFrame(double due);
     uint32_t m_startTick = 0;
     std::vector<double> m_presentedAt;
     uint64_t m_presents = 0;

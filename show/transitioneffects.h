@@ -99,6 +99,7 @@ struct ScatterAhead::Draws {
 
     transition::ScatterMask mask;
     uint32_t seedAfter = 0; // once done
+    bool complete = false;  // once done: the walk went through
     std::atomic<bool> done{false};
     // Set to end a walk no frame waits for.
     std::atomic<bool> stop{false};
@@ -110,11 +111,12 @@ struct ScatterAhead::Draws {
         return f.W == W && f.H == H && f.J == J && f.K == K && from == seed && r.x0 == region.x0 &&
                r.x1 == region.x1 && r.y0 == region.y0 && r.y1 == region.y1;
     }
-    // Returns the generator's state once the draws are all made.
-    uint32_t waitForSeed() const
+    // Waits until the draws are all made; false when the walk broke off
+    // (there was no memory for it), and the mask is not to be used.
+    bool waitUntilDone() const
     {
         done.wait(false, std::memory_order_acquire);
-        return seedAfter;
+        return complete;
     }
 };
 

@@ -208,8 +208,12 @@ void dofxToScreen(QImage& out, const TDibRecord& oldPic, const TDibRecord& newPi
             chosen.render(part);
         });
     }
-    if (made)
-        seed = made->waitForSeed();
+    if (made) {
+        if (made->waitUntilDone())
+            seed = made->seedAfter;
+        else
+            dofxToScreen(out, oldPic, newPic, elapsed, duration, effect, seed);
+    }
 }
 
 } // namespace show
