@@ -128,6 +128,8 @@ void ScatterAhead::prepare(std::span<const ScatterFrame> frames)
     std::erase_if(entries, [](const Entry& e) { return !e.draws; });
     m_state->stopRunning(nullptr); // what is left is not wanted
     entries = std::move(next);
+    if (entries.empty())
+        return;
     if (!m_state->thread.joinable())
         m_state->thread = std::thread([state = m_state.get()] { state->work(); });
     lock.unlock();

@@ -106,8 +106,8 @@ public:
     // way already, in turn; the draws of any other frame are dropped unless
     // under way. Frames that draw alike (the same draws at two times) are
     // made once; frames of other effects, or of surfaces too small for the
-    // effects' grid, are passed over. The thread is started at the first
-    // call and has the caller's priority.
+    // effects' grid, are passed over. The thread is started by the first
+    // call with draws to make and has the caller's priority.
     void prepare(std::span<const ScatterFrame> frames);
     // Drops every frame's draws that are not under way.
     void clear();
