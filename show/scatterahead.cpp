@@ -27,7 +27,7 @@ struct ScatterAhead::State {
     // The draws wanted, made, under way or waiting, in the order they are
     // made; a walk nobody wants any more is stopped and left out.
     std::vector<Entry> entries;
-    uint64_t begun = 0, taken = 0;
+    uint64_t taken = 0;
 
     void work()
     {
@@ -46,7 +46,6 @@ struct ScatterAhead::State {
             if (stop)
                 return;
             next->begun = true;
-            ++begun;
             const transition::Frame f = next->frame;
             const std::shared_ptr<Draws> d = next->draws;
             lock.unlock();
@@ -141,12 +140,6 @@ void ScatterAhead::clear()
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->stopRunning(nullptr);
     m_state->entries.clear();
-}
-
-uint64_t ScatterAhead::begun() const
-{
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    return m_state->begun;
 }
 
 uint64_t ScatterAhead::taken() const

@@ -111,9 +111,7 @@ public:
     void prepare(std::span<const ScatterFrame> frames);
     // Drops every frame's draws that are not under way.
     void clear();
-    // The frames whose draws have been begun so far, and of those, the ones
-    // a frame has taken.
-    uint64_t begun() const;
+    // The frames that have taken draws made here, so far.
     uint64_t taken() const;
 
     // One frame's draws (engine-internal).
