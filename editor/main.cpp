@@ -12,6 +12,7 @@
 #include "editor/screenshots.h"
 #include "platform/datafolder.h"
 #include "platform/language.h"
+#include "platform/memory.h"
 #include "show/picturestore.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::GiveBackBigBlocks();
     QElapsedTimer started;
     started.start();
     QApplication app(argc, argv);

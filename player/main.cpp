@@ -4,6 +4,7 @@
 
 #include "platform/datafolder.h"
 #include "platform/language.h"
+#include "platform/memory.h"
 #include "player/mainform.h"
 #include "show/picturestore.h"
 
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::GiveBackBigBlocks();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumivox 3.0"));
     // The menu entry the window belongs to, and its icon.
