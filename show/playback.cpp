@@ -31,12 +31,7 @@ ShowHost::~ShowHost() = default;
 
 void ShowHost::prepareSound(const QString&) {}
 
-QImage* ShowHost::screenImage()
-{
-    return nullptr;
-}
-
-void ShowHost::presentScreen() {}
+void ShowHost::presentWriter(QSize, std::function<void(QImage&)>) {}
 
 bool ShowHost::hasScreenImage() const
 {
@@ -540,12 +535,22 @@ void ShowPlayback::PaintCycle(double subMs)
         const int32_t step = e > uint32_t(std::max(duration, 0)) ? duration : int32_t(e);
         // The transition's random patterns go on from where the
         // composition's placements left the generator. A window's frame is
-        // made in its own image, on every core; an export's as a picture.
-        QImage* direct = ExportMode ? nullptr : m_host.screenImage();
-        if (direct) {
-            uint32_t seed = m_seedAfterCompose;
-            dofxToScreen(*direct, m_fxOld, m_fxNew, step, duration, c.EffectInUse, seed, &m_scatterAhead);
-            m_host.presentScreen();
+        // made where the window shows it, on every core, as it paints;
+        // an export's as a picture.
+        if (screenDirect()) {
+            const uint32_t seed = m_seedAfterCompose;
+            const int32_t effect = c.EffectInUse;
+            // The start and end pictures stay as they are until the next
+            // frame is presented or the surface changes.
+            // Made again (a part of the window painted again, a test), the
+            // frame draws for itself and leaves the walk ahead alone.
+            m_host.presentWriter(QSize(width, height),
+                                 [this, step, duration, effect, seed, first = true](QImage& out) mutable {
+                                     uint32_t drawn = seed;
+                                     dofxToScreen(out, m_fxOld, m_fxNew, step, duration, effect, drawn,
+                                                  first ? &m_scatterAhead : nullptr);
+                                     first = false;
+                                 });
             m_scatterRun = ScatterRun{width, height, duration, c.EffectInUse, m_seedAfterCompose, SlideStart};
         } else {
             const uint32_t saved = platform::RandSeed;

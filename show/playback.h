@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <optional>
 
@@ -45,14 +46,14 @@ public:
     virtual void prepareSound(const QString& file);
     // The mouse pointer over the show.
     virtual void setCursorHidden(bool hidden) = 0;
-    // The image the window shows, for a transition frame to be made in
-    // place (Format_RGB32, top-down, the surface's size once written), or
-    // null when frames come through present only (the default). The frame
-    // writes every pixel, so what it holds before need not be the frame
-    // shown. Once it is written the engine calls presentScreen.
-    virtual QImage* screenImage();
-    virtual void presentScreen();
-    // Whether screenImage gives an image (asked without taking it).
+    // Where hasScreenImage, a transition frame is presented as the way to
+    // make it: write makes the frame into a Format_RGB32 image of size,
+    // top-down, every pixel of it. The window calls it as it paints the
+    // frame, straight into its own image, or when it needs the frame
+    // otherwise, maybe more than once, and never after the next frame is
+    // presented or the window's size changes. The default does nothing:
+    // frames come through present only.
+    virtual void presentWriter(QSize size, std::function<void(QImage&)> write);
     virtual bool hasScreenImage() const;
 };
 

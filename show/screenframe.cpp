@@ -1,9 +1,11 @@
 #include "show/screenframe.h"
 
+#include "platform/clock.h"
 #include "platform/gdi.h"
 #include "show/rowpool.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -21,8 +23,20 @@ void ScreenFrame::setDevicePixelRatio(qreal ratio)
         m_image.setDevicePixelRatio(m_ratio);
 }
 
+namespace {
+
+double clockNow()
+{
+    double fraction = 0.0;
+    const uint32_t tick = platform::GetTickCountFine(fraction);
+    return double(tick) + fraction;
+}
+
+} // namespace
+
 void ScreenFrame::setComposed(const QImage& composed)
 {
+    m_write = nullptr;
     m_composed = composed;
     m_size = composed.size();
     if (composed.isNull())
@@ -31,6 +45,18 @@ void ScreenFrame::setComposed(const QImage& composed)
 
 QImage& ScreenFrame::image() const
 {
+    if (m_write) {
+        if (m_image.size() != m_size || m_image.format() != QImage::Format_RGB32)
+            m_image = QImage(m_size, QImage::Format_RGB32);
+        if (!m_image.isNull()) {
+            const double begun = clockNow();
+            m_write(m_image);
+            m_writeTime += clockNow() - begun;
+            m_image.setDevicePixelRatio(m_ratio);
+        }
+        m_write = nullptr;
+        return m_image;
+    }
     if (m_composed.isNull())
         return m_image;
     if (m_image.size() != m_composed.size() || m_image.format() != QImage::Format_RGB32)
@@ -43,14 +69,23 @@ QImage& ScreenFrame::image() const
     return m_image;
 }
 
-QImage& ScreenFrame::imageToWrite()
+void ScreenFrame::setWriter(QSize size, std::function<void(QImage&)> write)
 {
     m_composed = QImage();
-    return m_image;
+    m_write = std::move(write);
+    m_size = m_write ? size : QSize();
+}
+
+double ScreenFrame::takeWriteTime()
+{
+    return std::exchange(m_writeTime, 0.0);
 }
 
 void ScreenFrame::prepare(QSize size)
 {
+    // What the writer reads is about to change with the size.
+    if (m_write)
+        image();
     if (size.isEmpty() || (m_image.size() == size && m_image.format() == QImage::Format_RGB32))
         return;
     if (m_composed.isNull() && !m_size.isEmpty())
@@ -59,16 +94,9 @@ void ScreenFrame::prepare(QSize size)
     m_image.fill(Qt::black);
 }
 
-void ScreenFrame::imageWritten()
-{
-    m_composed = QImage();
-    m_size = m_image.size();
-    if (!m_image.isNull())
-        m_image.setDevicePixelRatio(m_ratio);
-}
-
 void ScreenFrame::clear()
 {
+    m_write = nullptr;
     m_image = QImage();
     m_composed = QImage();
     m_size = QSize();
@@ -76,6 +104,20 @@ void ScreenFrame::clear()
 
 void ScreenFrame::copyTo(QImage& target, QPoint offset, const QRegion& region) const
 {
+    if (m_write) {
+        // The whole frame, all of it on the target: made right there.
+        const QRect frame(QPoint(0, 0), m_size);
+        if (!target.isNull() && (QRegion(frame) - region).isEmpty() &&
+            target.rect().contains(frame.translated(offset))) {
+            QImage view(target.bits() + offset.y() * target.bytesPerLine() + 4 * offset.x(), m_size.width(),
+                        m_size.height(), target.bytesPerLine(), QImage::Format_RGB32);
+            const double begun = clockNow();
+            m_write(view);
+            m_writeTime += clockNow() - begun;
+            return;
+        }
+        image();
+    }
     const QImage& from = m_composed.isNull() ? m_image : m_composed;
     if (from.isNull() || target.isNull() || &from == &target)
         return;

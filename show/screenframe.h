@@ -1,13 +1,15 @@
 #pragma once
-// What the show window shows: its screen image (Format_RGB32), which a
-// transition writes into, or a composed frame (Format_BGR888) not yet
-// converted. A composed frame is converted once, straight into the window
-// when it is painted; into the screen image only when something needs it
-// there (the next transition, a test), so a moving picture's frame costs
-// one pass over its pixels instead of two.
+// What the show window shows: its screen image (Format_RGB32), a composed
+// frame (Format_BGR888) not yet converted, or a transition frame not yet
+// made. Either of the last two is made once, straight into the window when
+// it is painted; into the screen image only when something needs it there
+// (a test, a part of the window painted again), so a frame costs one pass
+// over its pixels instead of two.
 
 #include <QImage>
 #include <QRegion>
+
+#include <functional>
 
 namespace show {
 
@@ -27,15 +29,17 @@ public:
     // The screen image, the composed frame converted into it first; the
     // frame is what is written into it from now on.
     QImage& image() const;
-    // The screen image to be written whole (what it holds is left as it
-    // is: the composed frame is not converted into it).
-    QImage& imageToWrite();
+    // The frame is what write makes into a Format_RGB32 image of size
+    // (every pixel of it), from now on: made when the frame is painted or
+    // image() is asked for, maybe more than once, and never after the next
+    // change of the frame (what write reads must stay as it is until then).
+    void setWriter(QSize size, std::function<void(QImage&)> write);
+    // The milliseconds the writer took since the last call (platform clock).
+    double takeWriteTime();
     // Makes the screen image w x h device pixels and touches its memory,
-    // so the first transition frame does not wait for it (nothing shown
-    // changes).
+    // so the first frame does not wait for it (nothing shown changes; a
+    // frame not made yet is made into the screen image first).
     void prepare(QSize size);
-    // After image() was written to (and maybe resized): the frame is it.
-    void imageWritten();
     void clear();
 
     // Copies the parts of region (in device pixels of the frame) into
@@ -47,6 +51,8 @@ public:
 private:
     mutable QImage m_image;
     mutable QImage m_composed; // not yet in m_image while not null
+    mutable std::function<void(QImage&)> m_write; // likewise, while set
+    mutable double m_writeTime = 0.0;
     QSize m_size;
     qreal m_ratio = 1.0;
 };

@@ -300,6 +300,8 @@ void TShowForm::FinishShow()
 {
     if (!m_playback)
         return;
+    // A frame not made yet is made now, while what it is made from is there.
+    m_frame.image();
     m_playback->EndShow();
     Timer1.stop();
     Timer2.stop();
@@ -400,8 +402,10 @@ void TShowForm::FrameTimerTimer()
     const double now = showTimeNow(fraction);
     if (presented) {
         m_presentedAt.push_back(begun);
+        // A transition frame is made as it is painted.
+        const double written = m_frame.takeWriteTime();
         if (m_frameLog)
-            std::fprintf(m_frameLog, "%.3f %.3f %.3f\n", begun, now, made - begun);
+            std::fprintf(m_frameLog, "%.3f %.3f %.3f\n", begun, now, made - begun + written);
     } else if (m_frameLog) {
         // Nothing new to show at this refresh (a slide standing still, a
         // path at its end before the slide changes): the window was on time.
@@ -534,16 +538,11 @@ void TShowForm::present(const platform::GdiBitmap& frame)
     ShowPaintBox1->update();
 }
 
-QImage* TShowForm::screenImage()
-{
-    return &m_frame.imageToWrite();
-}
-
-void TShowForm::presentScreen()
+void TShowForm::presentWriter(QSize size, std::function<void(QImage&)> write)
 {
     ++m_presents;
     m_presentedKey = 0;
-    m_frame.imageWritten();
+    m_frame.setWriter(size, std::move(write));
     m_frame.setDevicePixelRatio(ShowPaintBox1->devicePixelRatioF());
     ShowPaintBox1->update();
 }

@@ -118,9 +118,8 @@ private:
     void playSound(const QString& file) override;
     void prepareSound(const QString& file) override;
     void setCursorHidden(bool hidden) override;
-    QImage* screenImage() override;
     bool hasScreenImage() const override { return true; }
-    void presentScreen() override;
+    void presentWriter(QSize size, std::function<void(QImage&)> write) override;
 
     void FormCreate();
     void syncButtons();

@@ -482,6 +482,10 @@ TEST(ShowForm, ASmoothFrameIsTheVideoExportsFrameAtThatTime)
     uint32_t seed = 0;
     {
         TShowForm form;
+        // Shown before the show begins, so a frame is made as it is
+        // painted, when the window asks for it, and no frame comes between.
+        form.show();
+        QApplication::processEvents();
         ASSERT_TRUE(form.BeginShow(show.Slides, show.Settings));
         size = form.findChild<QWidget*>("ShowPaintBox1")->size();
         seed = form.playback()->ShowSeed;
