@@ -5,8 +5,8 @@
 #include "show/rowpool.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace show {
