@@ -487,9 +487,12 @@ TEST(ShowForm, ASmoothFrameIsTheVideoExportsFrameAtThatTime)
         form.show();
         QApplication::processEvents();
         ASSERT_TRUE(form.BeginShow(show.Slides, show.Settings));
-        size = form.findChild<QWidget*>("ShowPaintBox1")->size();
+        auto* box = form.findChild<QWidget*>("ShowPaintBox1");
+        size = box->size();
+        const QRect boxRect(box->mapTo(&form, QPoint(0, 0)), size);
         seed = form.playback()->ShowSeed;
         uint32_t tick = 50;
+        size_t notInTheWindow = 0;
         for (uint32_t t = 0; t < 3700 && form.isVisible(); t += 17) {
             for (; tick <= t; tick += 50) {
                 clock.set(5000 + tick);
@@ -497,8 +500,15 @@ TEST(ShowForm, ASmoothFrameIsTheVideoExportsFrameAtThatTime)
             }
             clock.set(5000 + t);
             form.FrameTimerTimer();
+            // The window holds the frame as it was made when painted (with
+            // the draws made ahead); asked for, it is made again.
+            const QImage window =
+                form.screen()->grabWindow(form.winId()).toImage().convertToFormat(QImage::Format_RGB32).copy(boxRect);
             shown.push_back({t, form.screenFrame().copy()});
+            if (window != shown.back().second.convertToFormat(QImage::Format_RGB32))
+                ++notInTheWindow;
         }
+        EXPECT_EQ(notInTheWindow, 0u);
         // Frames of the scatter effects take the draws begun for them after
         // the frame before: here, with frames every 17 ms rather than at
         // the refreshes the window expects, 20 of 48.
