@@ -81,17 +81,10 @@ double ScreenFrame::takeWriteTime()
     return std::exchange(m_writeTime, 0.0);
 }
 
-void ScreenFrame::prepare(QSize size)
+void ScreenFrame::sizeChanging()
 {
-    // What the writer reads is about to change with the size.
     if (m_write)
         image();
-    if (size.isEmpty() || (m_image.size() == size && m_image.format() == QImage::Format_RGB32))
-        return;
-    if (m_composed.isNull() && !m_size.isEmpty())
-        return; // the frame shown is this image
-    m_image = QImage(size, QImage::Format_RGB32);
-    m_image.fill(Qt::black);
 }
 
 void ScreenFrame::clear()

@@ -36,10 +36,9 @@ public:
     void setWriter(QSize size, std::function<void(QImage&)> write);
     // The milliseconds the writer took since the last call (platform clock).
     double takeWriteTime();
-    // Makes the screen image w x h device pixels and touches its memory,
-    // so the first frame does not wait for it (nothing shown changes; a
-    // frame not made yet is made into the screen image first).
-    void prepare(QSize size);
+    // Before the window's size changes: a frame not made yet is made into
+    // the screen image, while what it is made from is as it was.
+    void sizeChanging();
     void clear();
 
     // Copies the parts of region (in device pixels of the frame) into

@@ -165,7 +165,7 @@ void TShowForm::FormCreate()
     // A window gets its size as it shows, after the show began.
     box->resized = [this] {
         if (m_playback && !m_closing) {
-            m_frame.prepare(surfaceSize());
+            m_frame.sizeChanging();
             m_playback->SurfaceResized();
         }
     };
@@ -300,8 +300,9 @@ void TShowForm::FinishShow()
 {
     if (!m_playback)
         return;
-    // A frame not made yet is made now, while what it is made from is there.
-    m_frame.image();
+    // The frame goes with the show (a frame not made yet would be made
+    // from the show's pictures).
+    m_frame.clear();
     m_playback->EndShow();
     Timer1.stop();
     Timer2.stop();

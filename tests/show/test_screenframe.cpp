@@ -118,18 +118,16 @@ TEST(ScreenFrame, TheScreenImageIsTheComposedFrameConverted)
     EXPECT_TRUE(frame.isNull());
 }
 
-// The screen image is made at the window's size ahead of the first frame
-// while a composed frame (the black one a show starts with) is shown. A
-// transition frame not made yet is made before the size changes (what it
-// is made from changes with it), and its writer is dropped with the next
-// frame.
+// A transition frame not made yet is made before the window's size
+// changes (what it is made from changes with it), and its writer is
+// dropped with the next frame.
 TEST(ScreenFrame, AFrameNotMadeYetIsMadeBeforeTheSizeChanges)
 {
     ScreenFrame frame;
     QImage black(100, 30, QImage::Format_BGR888);
     black.fill(Qt::black);
     frame.setComposed(black);
-    frame.prepare(QSize(400, 300));
+    frame.sizeChanging();
     EXPECT_EQ(frame.size(), QSize(100, 30)); // still the composed frame
 
     QRgb colour = 0xFF123456u;
@@ -141,7 +139,7 @@ TEST(ScreenFrame, AFrameNotMadeYetIsMadeBeforeTheSizeChanges)
     });
     EXPECT_EQ(frame.size(), QSize(400, 300));
     EXPECT_EQ(writes, 0);
-    frame.prepare(QSize(500, 400));
+    frame.sizeChanging();
     EXPECT_EQ(writes, 1);
     colour = 0xFF654321u; // the surface changed
     EXPECT_EQ(frame.size(), QSize(400, 300));
