@@ -541,9 +541,9 @@ void ShowPlayback::PaintCycle(double subMs)
             const uint32_t seed = m_seedAfterCompose;
             const int32_t effect = c.EffectInUse;
             // The start and end pictures stay as they are until the next
-            // frame is presented or the surface changes.
-            // Made again (a part of the window painted again, a test), the
-            // frame draws for itself and leaves the walk ahead alone.
+            // frame is presented or the surface changes. Made again (a part
+            // of the window painted again, a test), the frame draws for
+            // itself and leaves the walk ahead alone.
             m_host.presentWriter(QSize(width, height),
                                  [this, step, duration, effect, seed, first = true](QImage& out) mutable {
                                      uint32_t drawn = seed;
@@ -551,7 +551,7 @@ void ShowPlayback::PaintCycle(double subMs)
                                                   first ? &m_scatterAhead : nullptr);
                                      first = false;
                                  });
-            m_scatterRun = ScatterRun{width, height, duration, c.EffectInUse, m_seedAfterCompose, SlideStart};
+            m_scatterRun = ScatterRun{width, height, duration, effect, seed, SlideStart};
         } else {
             const uint32_t saved = platform::RandSeed;
             platform::RandSeed = m_seedAfterCompose;

@@ -86,7 +86,7 @@ void dofxToScreen(QImage& out, const TDibRecord& oldPic, const TDibRecord& newPi
 // frame's time. The chain depends on the surface's size, the time into the
 // transition, its length, the effect and the generator's state, not on the
 // pictures, so a thread of its own can walk it for the frame the window
-// shows next while the window paints this one.
+// shows next while the window waits for that frame's refresh.
 struct ScatterFrame {
     int32_t width = 0, height = 0; // the surface
     int32_t elapsed = 0, duration = 0;
