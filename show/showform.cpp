@@ -58,17 +58,29 @@ protected:
         if (shown.isEmpty())
             return;
         QPoint offset;
-        if (QImage* target = windowImage(painter, offset))
-            m_frame.copyTo(*target, offset, shown);
+        int scale = 1;
+        if (QImage* target = windowImage(painter, offset, scale))
+            m_frame.copyTo(*target, offset, scale == 1 ? shown : scaled(shown, scale));
         else
             painter.drawImage(0, 0, m_frame.image());
     }
 
 private:
+    static QRegion scaled(const QRegion& region, int scale)
+    {
+        QRegion out;
+        for (const QRect& r : region)
+            out += QRect(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale);
+        return out;
+    }
+
     // The window's own image the painter paints into, where the frame can
-    // be copied into it as it is (at offset): a 4K frame is 33 MB, which
-    // the painter copies on one core and the frame on all of them.
-    QImage* windowImage(QPainter& painter, QPoint& offset) const
+    // be copied into it as it is (at offset, in the image's pixels): a 4K
+    // frame is 33 MB, which the painter copies on one core and the frame on
+    // all of them. On a screen with a whole scale factor (a 4K screen at
+    // 200 %) the window's units are scale pixels each, and the frame, made
+    // in the screen's pixels, lands on them one to one all the same.
+    QImage* windowImage(QPainter& painter, QPoint& offset, int& scale) const
     {
         QPaintEngine* engine = painter.paintEngine();
         QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
@@ -79,13 +91,15 @@ private:
         if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
             format != QImage::Format_ARGB32_Premultiplied)
             return nullptr;
-        if (m_frame.devicePixelRatio() != 1.0 || target->devicePixelRatio() != 1.0)
+        const qreal ratio = m_frame.devicePixelRatio();
+        if (ratio < 1.0 || ratio != std::round(ratio) || target->devicePixelRatio() != ratio)
             return nullptr;
         const QTransform transform = painter.deviceTransform();
-        if (transform.type() > QTransform::TxTranslate || transform.dx() != std::round(transform.dx()) ||
-            transform.dy() != std::round(transform.dy()))
+        if (transform.type() > QTransform::TxScale || transform.m11() != ratio || transform.m22() != ratio ||
+            transform.dx() != std::round(transform.dx()) || transform.dy() != std::round(transform.dy()))
             return nullptr;
         offset = QPoint(int(transform.dx()), int(transform.dy()));
+        scale = int(ratio);
         return target;
     }
 

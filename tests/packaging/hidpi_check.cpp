@@ -8,16 +8,19 @@
 // "window" grabs the show's paint box, "screen" the whole screen as the
 // window system holds it. Prints what it saw; exits 0 when every pixel of
 // the paint box is the checkerboard's and the show was composed at the
-// screen's device pixels. "preview" checks the editor's slide preview the
+// screen's device pixels, and when then, halfway through a wipe played
+// smoothly, the window holds the show's frame pixel for pixel. "preview" checks the editor's slide preview the
 // same way: composed at device pixels, its marks sized in points.
 
 #include "editor/previewpane.h"
 #include "platform/clock.h"
 #include "raster/rasterio.h"
+#include "show/playback.h"
 #include "show/showform.h"
 #include "show/slide.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -48,6 +51,24 @@ raster::TDibRecord checkerboard(int width, int height)
     return dib;
 }
 
+// Red and blue columns alternating from pixel to pixel, column 0 red.
+raster::TDibRecord stripes(int width, int height)
+{
+    raster::TDibRecord dib{};
+    raster::newdib(&dib, width, height, 24, nullptr, 0);
+    if (!dib.Bits)
+        return dib;
+    const int stride = (width * 3 + 3) & ~3;
+    for (int row = 0; row < height; ++row) {
+        uint8_t* line = dib.Bits + qsizetype(row) * stride;
+        for (int x = 0; x < width; ++x) {
+            line[3 * x] = (x & 1) ? 0xff : 0x00;     // blue
+            line[3 * x + 2] = (x & 1) ? 0x00 : 0xff; // red
+        }
+    }
+    return dib;
+}
+
 // Plays show in form until its transition is over and the frame is on the
 // screen; returns the paint box.
 QWidget* play(show::TShowForm& form, show::ShowDocument& show, platform::ManualClock& clock)
@@ -71,6 +92,90 @@ void stop(show::TShowForm& form)
     form.ExitBtnClick();
     QApplication::processEvents();
     form.FinishShow();
+}
+
+// A wipe from the checkerboard to red and blue stripes, halfway, played
+// smoothly, so that the frame is made in the window as it is painted: the
+// window must hold the frame the show made, pixel for pixel in device
+// pixels. Prints what it saw; true when the window is right and the frame
+// shows both pictures.
+bool checkTransition(show::TShowForm& form, platform::ManualClock& clock, QSize surface, bool wholeScreen)
+{
+    show::ShowDocument doc;
+    doc.Settings.FullScreen = true;
+    doc.Settings.PlayBar = false;
+    show::TSlideRecord* first =
+        show::AddNewSlide(doc, checkerboard(surface.width(), surface.height()), QStringLiteral("schach.bmp"));
+    first->Effect = 0;
+    first->TransTime = 100;
+    first->PauseTime = 300;
+    first->CommentVisible = 0;
+    show::TSlideRecord* second =
+        show::AddNewSlide(doc, stripes(surface.width(), surface.height()), QStringLiteral("streifen.bmp"));
+    second->Effect = 2;
+    second->TransTime = 1000;
+    second->PauseTime = 100000;
+    second->CommentVisible = 0;
+    if (!form.BeginShow(doc.Slides, doc.Settings) || !QTest::qWaitForWindowExposed(&form, 10000)) {
+        std::printf("transition: the show window did not come up\n");
+        return false;
+    }
+    if (!form.smooth()) {
+        std::printf("transition: smooth playback is off\n");
+        stop(form);
+        return false;
+    }
+    // On to the middle of the second slide's transition, tick by tick.
+    show::ShowPlayback* playback = form.playback();
+    for (int i = 0; i < 400; ++i) {
+        if (playback->CurrentIndex == 1 && platform::GetTickCount() - playback->SlideStart >= 500)
+            break;
+        clock.advance(25);
+        form.Timer1Timer();
+        QApplication::processEvents();
+    }
+    form.FrameTimerTimer();
+    auto* box = form.findChild<QWidget*>(QStringLiteral("ShowPaintBox1"));
+    box->repaint();
+    QApplication::processEvents();
+    const qreal ratio = box->devicePixelRatioF();
+    // As the window system holds the window, or the window's own image.
+    QImage window;
+    if (wholeScreen) {
+        window = form.screen()->grabWindow(form.winId()).toImage();
+    } else {
+        QPaintDevice* device = form.backingStore() ? form.backingStore()->paintDevice() : nullptr;
+        if (device && device->devType() == QInternal::Image)
+            window = *static_cast<QImage*>(device);
+    }
+    window = window.convertToFormat(QImage::Format_RGB32);
+    const QPoint at = box->mapTo(&form, QPoint(0, 0));
+    const QPoint origin(qRound(at.x() * ratio), qRound(at.y() * ratio));
+    const QImage frame = form.screenFrame().convertToFormat(QImage::Format_RGB32);
+    long long wrong = 0, old = 0, fresh = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        const QRgb* want = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb got = window.valid(x + origin.x(), y + origin.y())
+                                 ? window.pixel(x + origin.x(), y + origin.y()) & 0xffffff
+                                 : 0x123456u;
+            if (got != (want[x] & 0xffffff))
+                ++wrong;
+            const QRgb w = want[x] & 0xffffff;
+            if (w == 0xff0000 || w == 0x0000ff)
+                ++fresh;
+            else if (w == 0x000000 || w == 0xffffff)
+                ++old;
+        }
+    }
+    std::printf("transition at %u ms: frame %dx%d window %dx%d wrong %lld old %lld new %lld\n",
+                platform::GetTickCount() - playback->SlideStart, frame.width(), frame.height(), window.width(),
+                window.height(), wrong, old, fresh);
+    std::fflush(stdout);
+    const bool ok = playback->CurrentIndex == 1 && frame.size() == surface && wrong == 0 && old > 0 && fresh > 0 &&
+                    old + fresh == qint64(surface.width()) * surface.height();
+    stop(form);
+    return ok;
 }
 
 // The slide preview of a red picture in the middle half of the screen, on a
@@ -197,5 +302,6 @@ int main(int argc, char** argv)
     stop(form);
     const bool ok = surface == screenPixels && composed == surface && w == surface.width() &&
                     h == surface.height() && wrong == 0;
-    return ok ? 0 : 1;
+    const bool transition = checkTransition(form, clock, surface, wholeScreen);
+    return ok && transition ? 0 : 1;
 }

@@ -234,6 +234,8 @@ TEST(ShowHiDpi, ACheckerboardStaysOnePixelFine)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(c.platform));
         env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
         env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        // Settings of its own: smooth playback as it comes.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         if (QLatin1String(c.platform) == QLatin1String("xcb")) {
             // Under the leak checker: the D-Bus library keeps a buffer the
             // X platform's session connection made; it is not ours.
