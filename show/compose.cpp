@@ -13,6 +13,9 @@
 #include <QScreen>
 
 #include <cmath>
+#include <functional>
+#include <list>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -81,7 +84,103 @@ struct Placed {
     int32_t fx = 0, fy = 0; // 256ths of a pixel beyond dx, dy
 };
 
-void drawComment(QPainter& painter, const TSlideRecord& m, const Placed& at, int32_t width, int32_t height,
+// A comment's lines as they are drawn, outline and text, premultiplied, on
+// nothing: the picture of a comment laid onto every frame in which it
+// shows. Drawing type above 64 pixels a character, Qt fills every glyph's
+// outline anew (two lines with an outline took 36 ms on a 4K screen at
+// 200 %), and a comment on a picture on a path is drawn in every frame.
+struct CommentLayer {
+    QImage image;  // Format_ARGB32_Premultiplied
+    QPoint origin; // its top left corner from the first line's top left
+};
+
+// The comment layers made last, shared by the threads that compose.
+class CommentLayers {
+public:
+    static CommentLayers& shared()
+    {
+        static CommentLayers layers;
+        return layers;
+    }
+
+    // The layer of key, made by make unless it is kept.
+    CommentLayer get(const QString& key, const std::function<CommentLayer()>& make)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
+                if (it->first == key) {
+                    m_kept.splice(m_kept.begin(), m_kept, it);
+                    return it->second;
+                }
+        }
+        CommentLayer made = make();
+        const size_t bytes = size_t(made.image.sizeInBytes());
+        if (made.image.isNull() || bytes > kKeptBytes)
+            return made;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_kept.emplace_front(key, made);
+        m_bytes += bytes;
+        while (m_kept.size() > kKept || m_bytes > kKeptBytes) {
+            m_bytes -= size_t(m_kept.back().second.image.sizeInBytes());
+            m_kept.pop_back();
+        }
+        return made;
+    }
+
+private:
+    static constexpr size_t kKept = 16;
+    static constexpr size_t kKeptBytes = size_t(32) << 20;
+    std::mutex m_mutex;
+    std::list<std::pair<QString, CommentLayer>> m_kept; // the last used first
+    size_t m_bytes = 0;
+};
+
+// Lays the premultiplied layer onto the 24-bit surface with its top left
+// corner at (x, y) and fx, fy 256ths of a pixel further, the way
+// DrawShifted places a picture: surface column x + i takes layer columns
+// i - 1 (weight fx) and i (256 - fx), rows alike, nothing beside the layer.
+void blendLayer(QImage& surface, const QImage& layer, int32_t x, int32_t y, int32_t fx, int32_t fy)
+{
+    const int32_t lw = layer.width(), lh = layer.height();
+    const int32_t cols = lw + (fx > 0 ? 1 : 0), rows = lh + (fy > 0 ? 1 : 0);
+    const int32_t i0 = std::max(0, -x), i1 = std::min(cols, surface.width() - x);
+    const int32_t j0 = std::max(0, -y), j1 = std::min(rows, surface.height() - y);
+    if (i0 >= i1 || j0 >= j1)
+        return;
+    const uint32_t wl = uint32_t(fx), wr = 256u - uint32_t(fx);
+    const uint32_t wu = uint32_t(fy), wd = 256u - uint32_t(fy);
+    uint8_t* const surfaceTop = surface.scanLine(0); // detached here, not in the threads
+    const qsizetype stride = surface.bytesPerLine();
+    RowPool::shared().runRows(j1 - j0, 32, 4, [&](int first, int last) {
+        for (int32_t j = j0 + first; j < j0 + last; ++j) {
+            const QRgb* up = j >= 1 && j - 1 < lh ? reinterpret_cast<const QRgb*>(layer.constScanLine(j - 1)) : nullptr;
+            const QRgb* dn = j < lh ? reinterpret_cast<const QRgb*>(layer.constScanLine(j)) : nullptr;
+            uint8_t* d = surfaceTop + stride * (y + j) + 3 * x;
+            for (int32_t i = i0; i < i1; ++i) {
+                const bool left = i >= 1 && i - 1 < lw, right = i < lw;
+                const QRgb ul = up && left ? up[i - 1] : 0, ur = up && right ? up[i] : 0;
+                const QRgb dl = dn && left ? dn[i - 1] : 0, dr = dn && right ? dn[i] : 0;
+                if ((ul | ur | dl | dr) == 0)
+                    continue;
+                auto mix = [&](int shift) {
+                    auto c = [shift](QRgb p) { return (p >> shift) & 0xFFu; };
+                    return ((c(ul) * wl + c(ur) * wr) * wu + (c(dl) * wl + c(dr) * wr) * wd + 32768u) >> 16;
+                };
+                const uint32_t alpha = mix(24);
+                const uint32_t keep = 255u - alpha;
+                // Blue, green, red: the surface's byte order and the layer's
+                // bits from the lowest.
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t t = uint32_t(d[3 * i + k]) * keep + 128u;
+                    d[3 * i + k] = uint8_t(std::min<uint32_t>(255u, mix(8 * k) + ((t + (t >> 8)) >> 8)));
+                }
+            }
+        }
+    });
+}
+
+void drawComment(QImage& surface, const TSlideRecord& m, const Placed& at, int32_t width, int32_t height,
                  int32_t desktopWidth)
 {
     const TSlideFont& font = m.Font ? *m.Font : TSlideFont();
@@ -90,7 +189,6 @@ void drawComment(QPainter& painter, const TSlideRecord& m, const Placed& at, int
     const int64_t scaled = int64_t(-font.PixelHeight()) * width / desktopWidth;
     QFont qfont = font.toQFont();
     qfont.setPixelSize(std::max<int>(1, int(std::llabs(scaled))));
-    painter.setFont(qfont);
     const QFontMetrics metrics(qfont);
 
     const QStringList lines = CommentLines(StringText(m.Comment));
@@ -126,31 +224,68 @@ void drawComment(QPainter& painter, const TSlideRecord& m, const Placed& at, int
     }
     if (position == 18)
         x = int32_t(int64_t(m.UserTextX) * width / 100);
+    // The first line's top; each line is a line's height and 2 below the
+    // one before.
+    const int32_t y = position == 18 ? r : baseY + r + dy;
+    const int32_t step = metrics.height() + 2;
 
     const QColor textColour = toQColor(font.Color);
     const QColor borderColour = toQColor(m.BorderColor);
     const int ascent = metrics.ascent();
-    // A comment on a picture placed between pixels goes with it.
-    const double fx = onPicture && position != 18 ? at.fx / 256.0 : 0.0;
-    const double fy = onPicture && position != 18 ? at.fy / 256.0 : 0.0;
-    const auto draw = [&](int32_t tx, int32_t ty, const QString& line) {
-        if (fx == 0 && fy == 0)
-            painter.drawText(QPoint(tx, ty), line);
-        else
-            painter.drawText(QPointF(tx + fx, ty + fy), line);
-    };
-    for (const QString& line : lines) {
-        const int32_t y = position == 18 ? r : baseY + r + dy;
-        if (m.TextBorder == 1) {
-            painter.setPen(borderColour);
-            for (int a = -1; a <= 1; ++a)
-                for (int b = -1; b <= 1; ++b)
-                    draw(x + a, y + b + ascent, line);
+    const bool outline = m.TextBorder == 1;
+    // The lines at (ox, oy) from their own top left corner: the outline's
+    // copies one pixel around, then the text.
+    const auto drawLines = [&](QPainter& painter, QPointF origin) {
+        painter.setFont(qfont);
+        for (int i = 0; i < lines.size(); ++i) {
+            const QPointF base = origin + QPointF(0, i * step + ascent);
+            if (outline) {
+                painter.setPen(borderColour);
+                for (int a = -1; a <= 1; ++a)
+                    for (int b = -1; b <= 1; ++b)
+                        painter.drawText(base + QPointF(a, b), lines[i]);
+            }
+            painter.setPen(textColour);
+            painter.drawText(base, lines[i]);
         }
-        painter.setPen(textColour);
-        draw(x, y + ascent, line);
-        r += metrics.height() + 2;
+    };
+    // A comment on a picture placed between pixels goes with it.
+    const int32_t fx = onPicture && position != 18 ? at.fx : 0;
+    const int32_t fy = onPicture && position != 18 ? at.fy : 0;
+    if (surface.format() != QImage::Format_BGR888) {
+        QPainter painter(&surface);
+        drawLines(painter, QPointF(x + fx / 256.0, y + fy / 256.0));
+        return;
     }
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(qfont.toString())
+                            .arg(textColour.rgb())
+                            .arg(outline ? qint64(borderColour.rgb()) : -1)
+                            .arg(lines.size())
+                            .arg(lines.join(QChar(u'\n')));
+    const CommentLayer layer = CommentLayers::shared().get(key, [&] {
+        // The ink and the box of every line (an underline goes to the end
+        // of its box), the outline's pixel around them and smoothing beyond.
+        QRect ink;
+        for (int i = 0; i < lines.size(); ++i)
+            ink |= metrics.boundingRect(lines[i]).translated(0, i * step + ascent) |
+                   QRect(0, i * step, metrics.horizontalAdvance(lines[i]), metrics.height());
+        ink.adjust(-3, -3, 3, 3);
+        CommentLayer made{QImage(ink.size(), QImage::Format_ARGB32_Premultiplied), ink.topLeft()};
+        if (made.image.isNull())
+            return made;
+        made.image.fill(Qt::transparent);
+        QPainter painter(&made.image);
+        drawLines(painter, QPointF(-ink.left(), -ink.top()));
+        return made;
+    });
+    if (layer.image.isNull()) {
+        // No memory for the layer: drawn as it is.
+        QPainter painter(&surface);
+        drawLines(painter, QPointF(x + fx / 256.0, y + fy / 256.0));
+        return;
+    }
+    blendLayer(surface, layer.image, x + layer.origin.x(), y + layer.origin.y(), fx, fy);
 }
 
 } // namespace
@@ -1025,8 +1160,7 @@ Composition ComposeSlide(const TDynaArray& slides, int32_t current, int32_t widt
         if (options.AfterPicture)
             options.AfterPicture(work, i, m);
         if (m.CommentVisible == 1 && m.Comment && m.Comment[0]) {
-            QPainter painter(&work.image());
-            drawComment(painter, m, at, width, height, desktopWidth);
+            drawComment(work.image(), m, at, width, height, desktopWidth);
         }
         if (options.AfterComment)
             options.AfterComment(work, i, m);

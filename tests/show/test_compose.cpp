@@ -5,6 +5,7 @@
 #include "tests/testutil.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,86 @@ TEST(Compose, CommentPositionsAndOutline)
             }
         EXPECT_TRUE(red);
         EXPECT_TRUE(white);
+    }
+}
+
+// A comment looks as Qt draws its lines straight onto the surface (the
+// outline's nine copies, then the text), to within a step of rounding, in
+// small type and in type above 64 pixels a character (which Qt fills
+// outline by outline), one comment after another: each with its own text,
+// size, style and colours, none with what was drawn before.
+TEST(Compose, ACommentLooksAsQtDrawsItsLines)
+{
+    struct Case {
+        const char* text;
+        int points; // at 96 pixels per inch
+        uint8_t style;
+        COLORREF colour, border; // border 0xFFFFFFFF: no outline
+    };
+    const Case cases[] = {
+        {"Hg \xC3\x84\xC3\x9F\r\nzweite Zeile", 68, TSlideFont::Bold, 0xFFFFFF, 0x0000FF},
+        {"Hg \xC3\x84\xC3\x9F\r\nzweite Zeile", 68, TSlideFont::Bold, 0xFFFFFF, 0xFF0000},
+        {"Hg \xC3\x84\xC3\x9F\r\nzweite Zeile", 68, TSlideFont::Bold, 0xFFFFFF, 0xFFFFFFFF},
+        {"Hg \xC3\x84\xC3\x9F\r\nzweite Zeile", 68, TSlideFont::Bold, 0x00FFFF, 0x0000FF},
+        {"Hg \xC3\x84\xC3\x9F\r\nzweite Zeile", 15, TSlideFont::Bold, 0x00FFFF, 0x0000FF},
+        {"fjord f ", 68, TSlideFont::Italic | TSlideFont::Underline, 0x40C0FF, 0x000000},
+        {"Ende", 68, TSlideFont::Bold, 0xFFFFFF, 0x0000FF},
+    };
+    const int W = 700, H = 300;
+    const COLORREF back = 0x00406080;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.points) + " " + std::to_string(c.border));
+        ShowDocument show;
+        TSlideRecord* s = addSlide(show, testutil::solidImage(20, 10, 0));
+        s->PictureVisible = 0;
+        s->BackColor = back;
+        s->TextPosition = 18;
+        s->UserTextX = 10;
+        s->UserTextY = 20;
+        s->TextBorder = c.border == 0xFFFFFFFF ? 0 : 1;
+        s->BorderColor = c.border == 0xFFFFFFFF ? 0 : c.border;
+        SetString(s->Comment, c.text);
+        *s->Font = TSlideFont{"Arial", c.points, 96, c.style, c.colour, 0, 0};
+        GdiBitmap work;
+        ComposeSlide(show.Slides, 0, W, H, 0, 1, work, W);
+
+        // The rules straight onto the surface: the lines from (70, 60) down,
+        // a line's height and 2 apart.
+        QImage want(W, H, QImage::Format_BGR888);
+        want.fill(QColor(0x80, 0x60, 0x40));
+        QFont font = s->Font->toQFont();
+        font.setPixelSize(s->Font->PixelHeight());
+        const QFontMetrics metrics(font);
+        {
+            QPainter painter(&want);
+            painter.setFont(font);
+            const QStringList lines = CommentLines(QString::fromUtf8(c.text));
+            for (int i = 0; i < lines.size(); ++i) {
+                const QPoint base(70, 60 + i * (metrics.height() + 2) + metrics.ascent());
+                if (s->TextBorder == 1) {
+                    painter.setPen(QColor(platform::GetRValue(c.border), platform::GetGValue(c.border),
+                                          platform::GetBValue(c.border)));
+                    for (int a = -1; a <= 1; ++a)
+                        for (int b = -1; b <= 1; ++b)
+                            painter.drawText(base + QPoint(a, b), lines[i]);
+                }
+                painter.setPen(QColor(platform::GetRValue(c.colour), platform::GetGValue(c.colour),
+                                      platform::GetBValue(c.colour)));
+                painter.drawText(base, lines[i]);
+            }
+        }
+        int worst = 0, inked = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const QRgb got = work.image().pixel(x, y), wanted = want.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(got) - qRed(wanted)), std::abs(qGreen(got) - qGreen(wanted)),
+                                  std::abs(qBlue(got) - qBlue(wanted))});
+                inked += (wanted & 0xFFFFFF) != 0x806040u;
+            }
+        // The outline's copies are blended on a layer first: two steps of
+        // rounding.
+        EXPECT_LE(worst, 2);
+        EXPECT_GT(inked, c.points > 20 ? 4000 : 300);
     }
 }
 

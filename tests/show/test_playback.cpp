@@ -925,41 +925,55 @@ TEST(Playback, TheScreenAfterAMovingSlideIsComposedAhead)
 
 // A picture moving by less than a pixel per frame moves smoothly: the centre
 // of its light, frame by frame, follows the exact path within a tenth of a
-// pixel. With one frame per tick it moves in whole pixels.
+// pixel, and so does a comment on a picture on the path. With one frame per
+// tick they move in whole pixels.
 TEST(Playback, APictureOnASlowPathMovesToTheSubPixel)
 {
-    for (const bool smooth : {true, false}) {
-        SCOPED_TRACE(smooth ? "smooth" : "by ticks");
-        ShowRun r;
-        r.host.size = QSize(200, 100);
-        // A white square of 20 x 20 on black, moved 3 pixels to the right
-        // (15 thousandths of 200) over its 4 s pause: 0.0125 pixels a frame.
-        TSlideRecord* s = AddNewSlide(r.show, testutil::solidImage(20, 20, 0xFFFFFF), QStringLiteral("weiss.png"));
-        s->KeepAspect = 0;
-        s->Frame = {400, 400, 500, 600};
-        s->BackColor = 0;
-        s->TransTime = 0;
-        s->PauseTime = 4000;
-        pathOn(s, {{15, 0}});
-        const SmoothRun run = playTimeline(r, smooth, false, 3900, {});
-        ASSERT_GT(run.frames.size(), smooth ? 200u : 60u);
-        double worst = 0;
-        for (const auto& [at, image] : run.frames) {
-            double sum = 0, moment = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x) {
-                    const double v = qRed(image.pixel(x, y));
-                    sum += v;
-                    moment += v * (x + 0.5);
-                }
-            ASSERT_GT(sum, 0) << at;
-            // The square's centre: 80 + 10 pixels, plus the path's share.
-            const double exact = 90.0 + 3.0 * std::min(at, 4000.0) / 4000.0;
-            worst = std::max(worst, std::abs(moment / sum - exact));
+    for (const bool comment : {false, true})
+        for (const bool smooth : {true, false}) {
+            SCOPED_TRACE(std::string(comment ? "comment" : "picture") + (smooth ? ", smooth" : ", by ticks"));
+            ShowRun r;
+            r.host.size = QSize(200, 100);
+            // A white square of 20 x 20 on black, or white text on a black
+            // picture of 100 x 60, moved 3 pixels to the right (15
+            // thousandths of 200) over its 4 s pause: 0.0125 pixels a frame.
+            TSlideRecord* s = AddNewSlide(r.show, testutil::solidImage(20, 20, comment ? 0 : 0xFFFFFF),
+                                          QStringLiteral("bild.png"));
+            s->KeepAspect = 0;
+            s->Frame = comment ? TFrameRect{200, 200, 700, 800} : TFrameRect{400, 400, 500, 600};
+            s->BackColor = 0;
+            s->TransTime = 0;
+            s->PauseTime = 4000;
+            s->CommentVisible = comment ? 1 : 0;
+            if (comment) {
+                SetString(s->Comment, "Hg");
+                s->TextPosition = 4; // the picture's middle
+                s->TextBorder = 0;
+                *s->Font = TSlideFont{"Arial", 20, 96, TSlideFont::Bold, 0xFFFFFF, 0, 0};
+            }
+            pathOn(s, {{15, 0}});
+            const SmoothRun run = playTimeline(r, smooth, false, 3900, {});
+            ASSERT_GT(run.frames.size(), smooth ? 200u : 60u);
+            double worst = 0, start = 0;
+            for (const auto& [at, image] : run.frames) {
+                double sum = 0, moment = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) {
+                        const double v = qRed(image.pixel(x, y));
+                        sum += v;
+                        moment += v * (x + 0.5);
+                    }
+                ASSERT_GT(sum, 0) << at;
+                // The square's centre: 80 + 10 pixels; the comment's where it
+                // stood in the first frame; plus the path's share.
+                if (&image == &run.frames.front().second)
+                    start = comment ? moment / sum - 3.0 * at / 4000.0 : 90.0;
+                const double exact = start + 3.0 * std::min(at, 4000.0) / 4000.0;
+                worst = std::max(worst, std::abs(moment / sum - exact));
+            }
+            if (smooth)
+                EXPECT_LT(worst, 0.1);
+            else
+                EXPECT_GT(worst, 0.5); // whole pixels
         }
-        if (smooth)
-            EXPECT_LT(worst, 0.1);
-        else
-            EXPECT_GT(worst, 0.5); // whole pixels
-    }
 }
