@@ -13,12 +13,12 @@
 #include <QScreen>
 
 #include <cmath>
-#include <functional>
-#include <list>
-#include <mutex>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <list>
+#include <mutex>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -129,8 +129,8 @@ public:
     }
 
 private:
-    static constexpr size_t kKept = 16;
-    static constexpr size_t kKeptBytes = size_t(32) << 20;
+    static constexpr size_t kKept = 8;
+    static constexpr size_t kKeptBytes = size_t(16) << 20;
     std::mutex m_mutex;
     std::list<std::pair<QString, CommentLayer>> m_kept; // the last used first
     size_t m_bytes = 0;
@@ -233,7 +233,7 @@ void drawComment(QImage& surface, const TSlideRecord& m, const Placed& at, int32
     const QColor borderColour = toQColor(m.BorderColor);
     const int ascent = metrics.ascent();
     const bool outline = m.TextBorder == 1;
-    // The lines at (ox, oy) from their own top left corner: the outline's
+    // The lines, the first one's top left corner at origin: the outline's
     // copies one pixel around, then the text.
     const auto drawLines = [&](QPainter& painter, QPointF origin) {
         painter.setFont(qfont);
