@@ -34,8 +34,9 @@
 
 namespace {
 
-// Black and white alternating from pixel to pixel, (0, 0) black.
-raster::TDibRecord checkerboard(int width, int height)
+// A picture of width x height whose pixel (x, y) is colour(x, y), 0xRRGGBB.
+template <typename Colour>
+raster::TDibRecord picture(int width, int height, Colour colour)
 {
     raster::TDibRecord dib{};
     raster::newdib(&dib, width, height, 24, nullptr, 0);
@@ -45,28 +46,26 @@ raster::TDibRecord checkerboard(int width, int height)
     for (int row = 0; row < height; ++row) {
         const int y = height - 1 - row; // rows are stored bottom-up
         uint8_t* line = dib.Bits + qsizetype(row) * stride;
-        for (int x = 0; x < width; ++x)
-            std::memset(line + 3 * x, ((x + y) & 1) ? 0xff : 0x00, 3);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t rgb = colour(x, y);
+            line[3 * x] = uint8_t(rgb);
+            line[3 * x + 1] = uint8_t(rgb >> 8);
+            line[3 * x + 2] = uint8_t(rgb >> 16);
+        }
     }
     return dib;
+}
+
+// Black and white alternating from pixel to pixel, (0, 0) black.
+raster::TDibRecord checkerboard(int width, int height)
+{
+    return picture(width, height, [](int x, int y) { return ((x + y) & 1) ? 0xffffffu : 0u; });
 }
 
 // Red and blue columns alternating from pixel to pixel, column 0 red.
 raster::TDibRecord stripes(int width, int height)
 {
-    raster::TDibRecord dib{};
-    raster::newdib(&dib, width, height, 24, nullptr, 0);
-    if (!dib.Bits)
-        return dib;
-    const int stride = (width * 3 + 3) & ~3;
-    for (int row = 0; row < height; ++row) {
-        uint8_t* line = dib.Bits + qsizetype(row) * stride;
-        for (int x = 0; x < width; ++x) {
-            line[3 * x] = (x & 1) ? 0xff : 0x00;     // blue
-            line[3 * x + 2] = (x & 1) ? 0x00 : 0xff; // red
-        }
-    }
-    return dib;
+    return picture(width, height, [](int x, int) { return (x & 1) ? 0x0000ffu : 0xff0000u; });
 }
 
 // Plays show in form until its transition is over and the frame is on the
