@@ -252,16 +252,20 @@ void drawComment(QImage& surface, const TSlideRecord& m, const Placed& at, int32
     // A comment on a picture placed between pixels goes with it.
     const int32_t fx = onPicture && position != 18 ? at.fx : 0;
     const int32_t fy = onPicture && position != 18 ? at.fy : 0;
-    if (surface.format() != QImage::Format_BGR888) {
+    // Straight onto a surface that is not 24-bit, or without memory for
+    // the layer.
+    const auto drawStraight = [&] {
         QPainter painter(&surface);
         drawLines(painter, QPointF(x + fx / 256.0, y + fy / 256.0));
+    };
+    if (surface.format() != QImage::Format_BGR888) {
+        drawStraight();
         return;
     }
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+    const QString key = QStringLiteral("%1|%2|%3|%4")
                             .arg(qfont.toString())
                             .arg(textColour.rgb())
                             .arg(outline ? qint64(borderColour.rgb()) : -1)
-                            .arg(lines.size())
                             .arg(lines.join(QChar(u'\n')));
     const CommentLayer layer = CommentLayers::shared().get(key, [&] {
         // The ink and the box of every line (an underline goes to the end
@@ -280,9 +284,7 @@ void drawComment(QImage& surface, const TSlideRecord& m, const Placed& at, int32
         return made;
     });
     if (layer.image.isNull()) {
-        // No memory for the layer: drawn as it is.
-        QPainter painter(&surface);
-        drawLines(painter, QPointF(x + fx / 256.0, y + fy / 256.0));
+        drawStraight();
         return;
     }
     blendLayer(surface, layer.image, x + layer.origin.x(), y + layer.origin.y(), fx, fy);
